@@ -1,0 +1,29 @@
+# The two set-up commands: `make run` and `make test`. Both install what they need first.
+.PHONY: run test deps build demo bench fuzz format
+
+deps:
+	@bash tools/install-deps.sh
+
+build: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug
+
+run: build
+	bash tools/run.sh build/debug/bin
+
+demo: build
+	build/debug/bin/larkspindle-demo
+
+test: deps
+	bash tools/test.sh
+
+bench: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+	bash tools/bench.sh build/release/bin
+
+fuzz: deps
+	FUZZ_SECONDS=$${FUZZ_SECONDS:-300} bash tools/fuzz.sh
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i

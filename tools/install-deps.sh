@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Larkspindle need.
+# Idempotent: packages already present are skipped quickly.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ clang libclang-rt-14-dev cmake ninja-build pkg-config clang-format
+  libbenchmark-dev
+  # Qt 6.4
+  qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-svg-dev qt6-5compat-dev
+  qtkeychain-qt6-dev qt6-shadertools-dev qt6-qpa-plugins qt6-l10n-tools
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
+  qml6-module-qttest qml6-module-qt5compat-graphicaleffects
+  libgl1-mesa-dri fonts-dejavu-core
+  # X11 shortcuts and the tray
+  libxcb1-dev libxcb-keysyms1-dev xvfb xauth xdotool x11-utils trayer imagemagick
+  # secrets
+  dbus gnome-keyring libsecret-tools
+  # audio
+  pipewire pipewire-pulse wireplumber pipewire-bin pulseaudio-utils libpipewire-0.3-dev sox
+  # OBS as a real test peer
+  obs-studio
+  python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
