@@ -1,0 +1,31 @@
+// A weekly schedule of a scene: the weekdays it starts on and a range of minutes of the
+// local day. Weekdays are numbered 1 Sunday … 7 Saturday.
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <set>
+
+namespace lk {
+
+struct SceneSchedule {
+    bool isOn = false;
+    std::set<int> days;
+    int start = 0;  // minute of the day, inclusive
+    int end = 0;    // minute of the day, exclusive; before `start` means the next morning
+
+    // Monday to Friday, 9:00 to 17:00, not yet on.
+    static SceneSchedule workdays();
+
+    // The locale's short time text for minute `minute` of the day of `now` (in `now`'s zone).
+    static QString time(int minute, const QLocale& locale, const QDateTime& now);
+    // One line such as "Weekdays, 9:00 AM–5:00 PM"; the week starts at the locale's first day.
+    QString summary(const QLocale& locale, const QDateTime& now) const;
+    // Whether the schedule is in force at `weekday` (1–7) and `minute` (0–1439).
+    bool covers(int weekday, int minute) const;
+
+    bool operator==(const SceneSchedule&) const = default;
+};
+
+}  // namespace lk
