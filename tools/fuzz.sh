@@ -5,10 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
-shopt -s nullglob
-for bin in build/fuzz/bin/fuzz-*; do
-    name=$(basename "$bin")
+mapfile -t targets < <(cmake --build build/fuzz --target help | sed -n 's/^\(fuzz-[A-Za-z0-9_-]*\):.*/\1/p')
+[ ${#targets[@]} -gt 0 ] || exit 0
+cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]}"
+for name in "${targets[@]}"; do
+    bin=build/fuzz/bin/$name
     seeds=$(find fuzz -type d -path "*/corpus/${name#fuzz-}" | head -1)
     work=build/fuzz/corpus/$name
     mkdir -p "$work"

@@ -1,28 +1,29 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the whole suite under ASan+UBSan, the real-time tests under
-# TSan, and a short run of every fuzz target. Tests that need a real service start it
-# through their own runner script in tools/.
+# Builds and runs every test: the whole suite under ASan+UBSan (unit tests in parallel, then
+# the end-to-end tests against real services one at a time), the real-time tests under TSan,
+# and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-check_format() {
-    local bad
-    bad=$(git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror 2>&1 | grep -c 'error:' || true)
-    if [ "$bad" != "0" ]; then
-        echo "clang-format: $bad formatting errors (run 'make format')"
-        git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror 2>&1 | head -20
-        return 1
-    fi
-}
-check_format
+unformatted=$(git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror 2>&1 | grep 'error:' || true)
+if [ -n "$unformatted" ]; then
+    echo "$unformatted" | head -20
+    echo "clang-format: files above are not formatted (run 'make format')"
+    exit 1
+fi
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs"
+ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'e2e'
+ctest --test-dir build/asan --output-on-failure -L 'e2e'
 
+# Only the real-time tests need the TSan build.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs"
-ctest --test-dir build/tsan --output-on-failure -L tsan
+mapfile -t rt < <(ctest --test-dir build/tsan -N -L tsan | sed -n 's/^ *Test *#[0-9]*: //p')
+if [ ${#rt[@]} -gt 0 ]; then
+    cmake --build --preset tsan -j "$jobs" --target "${rt[@]}"
+    ctest --test-dir build/tsan --output-on-failure -L tsan
+fi
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash tools/fuzz.sh
