@@ -1,0 +1,230 @@
+#include "audio/TapRender.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+namespace lk {
+
+std::uint32_t floatBits(float value) noexcept {
+    return std::bit_cast<std::uint32_t>(value);
+}
+float bitsFloat(std::uint32_t bits) noexcept {
+    return std::bit_cast<float>(bits);
+}
+
+std::uint32_t channelTotal(const AudioBufferList& list) noexcept {
+    std::uint32_t total = 0;
+    for (std::uint32_t b = 0; b < list.numberBuffers; ++b) {
+        total += list.buffers[b].numberChannels;
+    }
+    return total;
+}
+
+std::optional<ChannelLocation> channel(std::uint32_t index, const AudioBufferList& list) noexcept {
+    std::uint32_t first = 0;  // channels of the earlier buffers
+    for (std::uint32_t b = 0; b < list.numberBuffers; ++b) {
+        const AudioBuffer& buffer = list.buffers[b];
+        if (index < first + buffer.numberChannels) {
+            if (buffer.data == nullptr) {
+                return std::nullopt;
+            }
+            return ChannelLocation{static_cast<float*>(buffer.data) + (index - first),
+                                   buffer.numberChannels,
+                                   buffer.dataByteSize / 4 / buffer.numberChannels};
+        }
+        first += buffer.numberChannels;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+struct Cycle {
+    float target;
+    float applied;
+};
+
+Cycle beginCycle(const TapRenderState& state) noexcept {
+    return {bitsFloat(state.targetGain.load(std::memory_order_relaxed)), state.appliedGain};
+}
+
+// Only the callback writes the peak, so a load and a store are enough.
+void raisePeak(const TapRenderState& state, float peak) noexcept {
+    if (peak > bitsFloat(state.peakBits.load(std::memory_order_relaxed))) {
+        state.peakBits.store(floatBits(peak), std::memory_order_relaxed);
+    }
+}
+
+void zeroChannel(const ChannelLocation& out) noexcept {
+    for (std::uint32_t k = 0; k < out.frames; ++k) {
+        out.base[std::size_t(k) * out.stride] = 0.0f;
+    }
+}
+
+float larger(float peak, float s) noexcept {
+    const float a = s < 0.0f ? -s : s;
+    return a > peak ? a : peak;
+}
+
+void perChannel(const AudioBufferList& input, AudioBufferList& output, const TapRenderState& state,
+                Cycle cycle) noexcept {
+    const std::uint32_t inTotal = channelTotal(input);
+    const std::uint32_t tapChannels =
+        inTotal > state.skipChannels ? inTotal - state.skipChannels : 0;
+    const std::uint32_t outChannels = channelTotal(output);
+    for (std::uint32_t i = 0; i < outChannels; ++i) {
+        const std::optional<ChannelLocation> out = channel(i, output);
+        if (!out) {
+            continue;
+        }
+        const std::optional<ChannelLocation> in =
+            tapChannels > 0 ? channel(state.skipChannels + i % tapChannels, input) : std::nullopt;
+        if (!in) {
+            zeroChannel(*out);
+            continue;
+        }
+        const std::uint32_t n = in->frames < out->frames ? in->frames : out->frames;
+        const float step = n == 0 ? 0.0f : (cycle.target - cycle.applied) / float(n);
+        float g = cycle.applied;
+        float peak = 0.0f;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const float s = in->base[std::size_t(k) * in->stride];
+            peak = larger(peak, s);
+            out->base[std::size_t(k) * out->stride] = s * g;
+            g += step;
+        }
+        for (std::uint32_t k = n; k < out->frames; ++k) {
+            out->base[std::size_t(k) * out->stride] = 0.0f;
+        }
+        raisePeak(state, peak);
+    }
+}
+
+// The vectorised layouts: the tap is one interleaved stereo buffer and the output one
+// interleaved buffer of 2 or 4 channels. The gain of frame k is applied + k × step, which
+// equals the running sum of the per-channel form up to float rounding.
+#if defined(__GNUC__)
+#define LK_VECTOR_RENDER 1
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+inline F4 load4(const float* p) noexcept {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, F4 v) noexcept {
+    std::memcpy(p, &v, sizeof v);
+}
+inline F4 abs4(F4 v) noexcept {
+    return F4(I4(v) & 0x7fffffff);
+}
+inline F4 max4(F4 peak, F4 a) noexcept {
+    return a > peak ? a : peak;
+}
+inline float lanesMax(F4 v) noexcept {
+    float m = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        m = v[i] > m ? v[i] : m;
+    }
+    return m;
+}
+
+// out[2k + c] = in[2k + c] × g(k)
+float stereoToStereo(const float* __restrict in, float* __restrict out, std::uint32_t n,
+                     float applied, float step) noexcept {
+    const F4 two = {2.0f, 2.0f, 2.0f, 2.0f};
+    F4 frame = {0.0f, 0.0f, 1.0f, 1.0f};
+    F4 peak0 = {}, peak1 = {};
+    std::uint32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const F4 frame1 = frame + two;
+        const F4 a = load4(in + 2 * k);
+        const F4 b = load4(in + 2 * k + 4);
+        store4(out + 2 * k, a * (applied + frame * step));
+        store4(out + 2 * k + 4, b * (applied + frame1 * step));
+        peak0 = max4(peak0, abs4(a));
+        peak1 = max4(peak1, abs4(b));
+        frame = frame1 + two;
+    }
+    float peak = lanesMax(max4(peak0, peak1));
+    for (; k < n; ++k) {
+        const float g = applied + float(k) * step;
+        for (std::uint32_t c = 0; c < 2; ++c) {
+            const float s = in[2 * k + c];
+            peak = larger(peak, s);
+            out[2 * k + c] = s * g;
+        }
+    }
+    return peak;
+}
+
+// out[4k + c] = in[2k + c mod 2] × g(k)
+float stereoToQuad(const float* __restrict in, float* __restrict out, std::uint32_t n,
+                   float applied, float step) noexcept {
+    float f = 0.0f;
+    F4 peak = {};
+    std::uint32_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const F4 a = load4(in + 2 * k);
+        const F4 g0 = F4{} + (applied + f * step);
+        const F4 g1 = F4{} + (applied + (f + 1.0f) * step);
+        store4(out + 4 * k, __builtin_shufflevector(a, a, 0, 1, 0, 1) * g0);
+        store4(out + 4 * k + 4, __builtin_shufflevector(a, a, 2, 3, 2, 3) * g1);
+        peak = max4(peak, abs4(a));
+        f += 2.0f;
+    }
+    float p = lanesMax(peak);
+    for (; k < n; ++k) {
+        const float g = applied + float(k) * step;
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            const float s = in[2 * k + (c & 1)];
+            out[4 * k + c] = s * g;
+        }
+        p = larger(larger(p, in[2 * k]), in[2 * k + 1]);
+    }
+    return p;
+}
+#endif
+
+}  // namespace
+
+void renderTapPerChannel(const AudioBufferList& input, AudioBufferList& output,
+                         const TapRenderState& state) noexcept {
+    const Cycle cycle = beginCycle(state);
+    perChannel(input, output, state, cycle);
+    state.appliedGain = cycle.target;
+}
+
+void renderTap(const AudioBufferList& input, AudioBufferList& output,
+               const TapRenderState& state) noexcept {
+    const Cycle cycle = beginCycle(state);
+#ifdef LK_VECTOR_RENDER
+    // The tap must be exactly the last buffer of the input, stereo; the output one buffer.
+    const std::uint32_t inTotal = channelTotal(input);
+    const AudioBuffer* tap =
+        input.numberBuffers > 0 ? &input.buffers[input.numberBuffers - 1] : nullptr;
+    const AudioBuffer* out = output.numberBuffers == 1 ? &output.buffers[0] : nullptr;
+    if (tap && out && tap->numberChannels == 2 && inTotal == state.skipChannels + 2 && tap->data &&
+        out->data && (out->numberChannels == 2 || out->numberChannels == 4)) {
+        const std::uint32_t inFrames = tap->dataByteSize / 4 / 2;
+        const std::uint32_t outFrames = out->dataByteSize / 4 / out->numberChannels;
+        const std::uint32_t n = inFrames < outFrames ? inFrames : outFrames;
+        const float step = n == 0 ? 0.0f : (cycle.target - cycle.applied) / float(n);
+        const auto* in = static_cast<const float*>(tap->data);
+        auto* o = static_cast<float*>(out->data);
+        const float peak = out->numberChannels == 2 ? stereoToStereo(in, o, n, cycle.applied, step)
+                                                    : stereoToQuad(in, o, n, cycle.applied, step);
+        std::memset(o + std::size_t(n) * out->numberChannels, 0,
+                    std::size_t(outFrames - n) * out->numberChannels * sizeof(float));
+        raisePeak(state, peak);
+        state.appliedGain = cycle.target;
+        return;
+    }
+#endif
+    perChannel(input, output, state, cycle);
+    state.appliedGain = cycle.target;
+}
+
+}  // namespace lk
