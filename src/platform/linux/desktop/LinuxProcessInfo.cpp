@@ -1,0 +1,190 @@
+#include "platform/linux/desktop/LinuxProcessInfo.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
+#include "platform/linux/desktop/BundleFolder.h"
+
+namespace lk {
+
+namespace {
+
+// Processes nest deeper than this only in a loop of bad data.
+constexpr int kMaxDepth = 256;
+
+std::optional<QByteArray> readSmall(const QString& path, qint64 limit = 64 * 1024) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.read(limit);
+}
+
+// Copies `bytes` NUL-terminated into `buffer`, truncating to fit; the byte count written.
+int copyOut(const QByteArray& bytes, char* buffer, std::uint32_t size) {
+    if (buffer == nullptr || size == 0 || bytes.isEmpty()) {
+        return 0;
+    }
+    const std::uint32_t n = std::min<std::uint32_t>(std::uint32_t(bytes.size()), size - 1);
+    std::memcpy(buffer, bytes.constData(), n);
+    buffer[n] = '\0';
+    return int(n);
+}
+
+}  // namespace
+
+LinuxProcessInfo::LinuxProcessInfo(QString procRoot) : root_(std::move(procRoot)) {}
+
+QString LinuxProcessInfo::entry(std::int32_t pid, const char* name) const {
+    return root_ + u'/' + QString::number(pid) + u'/' + QLatin1String(name);
+}
+
+int LinuxProcessInfo::procName(std::int32_t pid, char* buffer, std::uint32_t size) {
+    if (pid <= 0) {
+        return 0;
+    }
+    auto comm = readSmall(entry(pid, "comm"), 256);
+    if (!comm) {
+        return 0;
+    }
+    if (comm->endsWith('\n')) {
+        comm->chop(1);
+    }
+    return copyOut(*comm, buffer, size);
+}
+
+std::optional<QString> LinuxProcessInfo::executablePath(std::int32_t pid) const {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    QString target = QFileInfo(entry(pid, "exe")).symLinkTarget();
+    if (target.isEmpty()) {
+        return std::nullopt;
+    }
+    // The kernel marks a replaced or removed executable (an upgrade in place) this way.
+    if (target.endsWith(u" (deleted)")) {
+        target.chop(10);
+    }
+    return target;
+}
+
+int LinuxProcessInfo::procPidPath(std::int32_t pid, char* buffer, std::uint32_t size) {
+    const auto path = executablePath(pid);
+    if (!path) {
+        return 0;
+    }
+    return copyOut(path->toUtf8(), buffer, size);
+}
+
+std::optional<std::int32_t> LinuxProcessInfo::parentPid(std::int32_t pid) const {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const auto stat = readSmall(entry(pid, "stat"), 4096);
+    if (!stat) {
+        return std::nullopt;
+    }
+    // "PID (COMM) STATE PPID …": the name may hold spaces and parentheses, so skip to the last ")".
+    const qsizetype close = stat->lastIndexOf(')');
+    if (close < 0) {
+        return std::nullopt;
+    }
+    const QList<QByteArray> fields = stat->mid(close + 1).simplified().split(' ');
+    if (fields.size() < 2) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int ppid = fields[1].toInt(&ok);
+    if (!ok || ppid < 0) {
+        return std::nullopt;
+    }
+    return ppid;
+}
+
+std::optional<AppScope> LinuxProcessInfo::appScope(std::int32_t pid) const {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const auto cgroup = readSmall(entry(pid, "cgroup"));
+    if (!cgroup) {
+        return std::nullopt;
+    }
+    return AppScope::fromCgroup(QString::fromUtf8(*cgroup));
+}
+
+std::optional<QString> LinuxProcessInfo::flatpakId(std::int32_t pid) const {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const auto info = readSmall(entry(pid, "root") + QStringLiteral("/.flatpak-info"));
+    if (!info) {
+        return std::nullopt;
+    }
+    // The "name" key of the [Application] group.
+    bool inApplication = false;
+    for (const QByteArray& raw : info->split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inApplication = line == "[Application]";
+        } else if (inApplication && line.startsWith("name")) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0 && line.left(eq).trimmed() == "name") {
+                const QByteArray id = line.mid(eq + 1).trimmed();
+                if (!id.isEmpty()) {
+                    return QString::fromUtf8(id);
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::int32_t LinuxProcessInfo::responsiblePid(std::int32_t pid) {
+    if (pid <= 0 || !QFileInfo::exists(root_ + u'/' + QString::number(pid))) {
+        return -1;
+    }
+    // Everything in one app unit answers to the unit's first process still alive.
+    if (const auto scope = appScope(pid)) {
+        std::int32_t leader = pid;
+        for (int depth = 0; depth < kMaxDepth; ++depth) {
+            const auto parent = parentPid(leader);
+            if (!parent || *parent <= 1 || *parent == leader) {
+                break;
+            }
+            const auto parentScope = appScope(*parent);
+            if (!parentScope || parentScope->unitPath != scope->unitPath) {
+                break;
+            }
+            leader = *parent;
+        }
+        return leader;
+    }
+    // Without a unit, a helper answers to the outermost ancestor started from its bundle folder.
+    const auto path = executablePath(pid);
+    const auto folder = path ? BundleFolder::of(*path) : std::nullopt;
+    if (!folder) {
+        return pid;
+    }
+    std::int32_t leader = pid;
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        const auto parent = parentPid(leader);
+        if (!parent || *parent <= 1 || *parent == leader) {
+            break;
+        }
+        const auto parentPath = executablePath(*parent);
+        if (!parentPath || BundleFolder::of(*parentPath) != folder) {
+            break;
+        }
+        leader = *parent;
+    }
+    return leader;
+}
+
+std::int32_t LinuxProcessInfo::getpid() {
+    return ::getpid();
+}
+
+}  // namespace lk

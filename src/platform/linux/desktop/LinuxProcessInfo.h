@@ -1,0 +1,39 @@
+// Process information from /proc: short names, executable paths, our own pid, and the process
+// responsible for another one — the leader of its systemd app scope or, without one, the
+// outermost ancestor running from the same bundle folder (an Electron app's helpers, a
+// browser's renderers), else the process itself.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "platform/ProcessInfo.h"
+#include "platform/linux/desktop/AppScope.h"
+
+namespace lk {
+
+class LinuxProcessInfo : public ProcessInfo {
+public:
+    // `procRoot` is the proc file system; tests hand a folder of fake process entries.
+    explicit LinuxProcessInfo(QString procRoot = QStringLiteral("/proc"));
+
+    int procName(std::int32_t pid, char* buffer, std::uint32_t size) override;
+    int procPidPath(std::int32_t pid, char* buffer, std::uint32_t size) override;
+    std::int32_t responsiblePid(std::int32_t pid) override;
+    std::int32_t getpid() override;
+
+    // The pieces the workspace shares.
+    std::optional<QString> executablePath(std::int32_t pid) const;
+    std::optional<std::int32_t> parentPid(std::int32_t pid) const;
+    std::optional<AppScope> appScope(std::int32_t pid) const;
+    // The flatpak application a process runs in, from its sandbox's .flatpak-info.
+    std::optional<QString> flatpakId(std::int32_t pid) const;
+    const QString& procRoot() const { return root_; }
+
+private:
+    QString entry(std::int32_t pid, const char* name) const;
+
+    QString root_;
+};
+
+}  // namespace lk
