@@ -838,6 +838,16 @@ std::optional<float> SimAudioHardware::settledGain(AudioObjectID aggregate) {
     return settled.first();
 }
 
+IOBlock SimAudioHardware::ioBlock(IOProcID proc) const {
+    Lock lock(mutex_);
+    for (const ProcEntry& p : procs_) {
+        if (p.info.id == proc) {
+            return p.block;
+        }
+    }
+    return {};
+}
+
 void SimAudioHardware::startRealtime(std::uint32_t framesPerBuffer, double sampleRate, bool paced) {
     stopRealtime();
     cycles_.store(0, std::memory_order_relaxed);

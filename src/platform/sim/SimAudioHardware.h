@@ -184,6 +184,8 @@ public:
     // Returns how many procs ran.
     int pump(AudioObjectID device, const AudioBufferList& input, AudioBufferList& output);
     std::optional<float> settledGain(AudioObjectID aggregate);
+    // A copy of a registered IO block, for tests that run it on a thread of their own.
+    IOBlock ioBlock(IOProcID proc) const;
 
     // `paced`: wait one buffer's duration between cycles (the demo), else run back to back
     // (tests). Only a paced thread asks for real-time scheduling.
