@@ -1,0 +1,750 @@
+#include "platform/linux/pipewire/PipeWireAudioHardware.h"
+
+#include <QByteArray>
+#include <chrono>
+#include <cstring>
+
+#include "platform/linux/pipewire/PwRegistry.h"
+#include "platform/linux/pipewire/PwThreadLoop.h"
+#include "platform/linux/pipewire/StreamPair.h"
+#include "platform/linux/pipewire/TapRouting.h"
+#include "platform/linux/pipewire/TapSink.h"
+
+namespace lk {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPidKey = QStringLiteral("pid:");
+const QString kSinkKey = QStringLiteral("sink:");
+const QString kTapKey = QStringLiteral("tap:");
+const QString kAggregateKey = QStringLiteral("aggregate:");
+const QString kTapPrefix = QStringLiteral("larkspindle.tap.");
+constexpr auto kServerTimeout = 2000ms;
+constexpr auto kMoveTimeout = 1500ms;
+
+}  // namespace
+
+struct PipeWireAudioHardware::Tap {
+    QUuid uuid;
+    bool exclusive = false;
+    std::set<std::int32_t> pids;
+    int index = 0;
+    std::unique_ptr<TapSink> sink;
+    bool routing = false;  // its streams are moved while the device runs
+};
+
+struct PipeWireAudioHardware::Aggregate {
+    AudioObjectID tap = 0;
+    QString master;
+    std::map<IOProcID, IOBlock> procs;
+    IOProcID running = 0;
+    std::unique_ptr<StreamPair> streams;
+};
+
+struct PipeWireAudioHardware::Moved {
+    std::uint32_t sinkNode = 0;
+    std::optional<PipeWireGraph::MetadataValue> previous;  // the user's own routing, if any
+};
+
+struct PipeWireAudioHardware::Value {
+    QByteArray bytes;
+};
+
+PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
+    : ownPid_(ownPid),
+      loop_(std::make_unique<PwThreadLoop>()),
+      mainContext_(std::make_unique<QObject>()) {
+    if (!loop_->connect()) {
+        return;
+    }
+    PwThreadLoop::Lock lock(*loop_);
+    registry_ = std::make_unique<PwRegistry>(*loop_, [this] { onGraphChanged(); });
+    // Globals, then the info and metadata events that binding them brought.
+    loop_->sync(kServerTimeout);
+    loop_->sync(kServerTimeout);
+    clearDanglingTargets();
+    loop_->sync(kServerTimeout);
+    lastProcesses_.clear();
+    for (const auto& process : registry_->graph().processes()) {
+        lastProcesses_.emplace_back(ids_.idFor(kPidKey + QString::number(process.pid)), process);
+    }
+    lastDefaultSink_ = registry_->graph().defaultSinkName();
+}
+
+PipeWireAudioHardware::~PipeWireAudioHardware() {
+    if (registry_) {
+        PwThreadLoop::Lock lock(*loop_);
+        for (auto& [id, aggregate] : aggregates_) {
+            stopAggregate(*aggregate);
+        }
+        for (auto& [id, tap] : taps_) {
+            tap->routing = false;
+        }
+        reroute();
+        loop_->sync(kServerTimeout);
+        aggregates_.clear();
+        taps_.clear();
+        loop_->sync(kServerTimeout);
+        registry_.reset();
+    }
+    // Stops the PipeWire thread before the main-thread context goes, so nothing is posted
+    // to a dead object.
+    loop_.reset();
+    mainContext_.reset();
+}
+
+bool PipeWireAudioHardware::isConnected() const {
+    return registry_ && loop_->isConnected();
+}
+
+QString PipeWireAudioHardware::tapNodeName(int index) {
+    return kTapPrefix + QString::number(index);
+}
+
+// --- properties
+
+OSStatus PipeWireAudioHardware::read(AudioObjectID object, const PropertyAddress& address,
+                                     std::uint32_t qualifierSize, const void* qualifier,
+                                     Value& out) {
+    if (!isConnected()) {
+        return audio::kUnspecifiedError;
+    }
+    PwThreadLoop::Lock lock(*loop_);
+    const PipeWireGraph& graph = registry_->graph();
+    retainProcessIds();
+    auto put = [&](auto value) {
+        out.bytes = QByteArray(reinterpret_cast<const char*>(&value), sizeof(value));
+        return audio::kNoError;
+    };
+
+    if (object == kAudioObjectSystemObject) {
+        switch (address.selector) {
+            case audio::kProcessObjectList: {
+                std::vector<AudioObjectID> list;
+                for (const auto& process : graph.processes()) {
+                    list.push_back(ids_.idFor(kPidKey + QString::number(process.pid)));
+                }
+                out.bytes = QByteArray(reinterpret_cast<const char*>(list.data()),
+                                       qsizetype(list.size() * sizeof(AudioObjectID)));
+                return audio::kNoError;
+            }
+            case audio::kTranslatePIDToProcessObject: {
+                if (qualifierSize < sizeof(std::int32_t) || !qualifier) {
+                    return audio::kBadPropertySizeError;
+                }
+                std::int32_t pid = 0;
+                std::memcpy(&pid, qualifier, sizeof(pid));
+                const auto known = graph.knownPids();
+                const bool found =
+                    pid > 0 && std::find(known.begin(), known.end(), pid) != known.end();
+                return put(AudioObjectID(found ? ids_.idFor(kPidKey + QString::number(pid))
+                                               : kAudioObjectUnknown));
+            }
+            case audio::kDefaultOutputDevice: {
+                const auto name = graph.defaultSinkName();
+                if (!name || !graph.nodeNamed(*name)) {
+                    return put(AudioObjectID(kAudioObjectUnknown));
+                }
+                return put(ids_.idFor(kSinkKey + *name));
+            }
+            default:
+                return audio::kUnknownPropertyError;
+        }
+    }
+
+    if (auto pid = processPid(object)) {
+        std::optional<PipeWireGraph::Process> process;
+        for (const auto& p : graph.processes()) {
+            if (p.pid == *pid) {
+                process = p;
+            }
+        }
+        switch (address.selector) {
+            case audio::kProcessPID:
+                return put(std::int32_t(*pid));
+            case audio::kProcessIsRunningOutput:
+                return put(std::uint32_t(process && process->runningOutput ? 1 : 0));
+            case audio::kProcessIsRunningInput:
+                return put(std::uint32_t(process && process->runningInput ? 1 : 0));
+            default:
+                return audio::kUnknownPropertyError;
+        }
+    }
+
+    if (auto name = deviceName(object)) {
+        const auto nodeId = graph.nodeNamed(*name);
+        if (!nodeId) {
+            return audio::kBadDeviceError;
+        }
+        const PipeWireGraph::Node& node = graph.nodes.at(*nodeId);
+        if (address.selector != audio::kStreamConfiguration) {
+            return audio::kUnknownPropertyError;
+        }
+        // A sink's monitor is not an input; a duplex device's capture channels are.
+        int channels = 0;
+        if (address.scope == audio::kScopeInput) {
+            channels = node.mediaClass.startsWith(QLatin1String("Audio/Duplex")) ||
+                               node.mediaClass.startsWith(QLatin1String("Audio/Source"))
+                           ? std::max(node.channels, 1)
+                           : 0;
+        } else if (address.scope == audio::kScopeOutput) {
+            channels = node.mediaClass.startsWith(QLatin1String("Audio/Sink")) ||
+                               node.mediaClass.startsWith(QLatin1String("Audio/Duplex"))
+                           ? std::max(node.channels, 1)
+                           : 0;
+        }
+        const std::uint32_t buffers = channels > 0 ? 1 : 0;
+        out.bytes = QByteArray(qsizetype(bufferListSize(buffers)), '\0');
+        auto* list = reinterpret_cast<AudioBufferList*>(out.bytes.data());
+        list->numberBuffers = buffers;
+        if (buffers) {
+            list->buffers[0].numberChannels = std::uint32_t(channels);
+        }
+        return audio::kNoError;
+    }
+    return audio::kBadObjectError;
+}
+
+OSStatus PipeWireAudioHardware::getPropertyDataSize(AudioObjectID object,
+                                                    const PropertyAddress& address,
+                                                    std::uint32_t qualifierSize,
+                                                    const void* qualifier, std::uint32_t& outSize) {
+    Value value;
+    const OSStatus status = read(object, address, qualifierSize, qualifier, value);
+    outSize = status == audio::kNoError ? std::uint32_t(value.bytes.size()) : 0;
+    return status;
+}
+
+OSStatus PipeWireAudioHardware::getPropertyData(AudioObjectID object,
+                                                const PropertyAddress& address,
+                                                std::uint32_t qualifierSize, const void* qualifier,
+                                                std::uint32_t& ioSize, void* outData) {
+    Value value;
+    const OSStatus status = read(object, address, qualifierSize, qualifier, value);
+    if (status != audio::kNoError) {
+        return status;
+    }
+    const bool isList =
+        object == kAudioObjectSystemObject && address.selector == audio::kProcessObjectList;
+    if (!isList && ioSize < std::uint32_t(value.bytes.size())) {
+        return audio::kBadPropertySizeError;
+    }
+    // A list may have grown since its size was asked: hand out what fits.
+    ioSize = std::min<std::uint32_t>(ioSize, std::uint32_t(value.bytes.size()));
+    if (isList) {
+        ioSize -= ioSize % sizeof(AudioObjectID);
+    }
+    if (ioSize > 0 && outData) {
+        std::memcpy(outData, value.bytes.constData(), ioSize);
+    }
+    return audio::kNoError;
+}
+
+OSStatus PipeWireAudioHardware::getPropertyString(AudioObjectID object,
+                                                  const PropertyAddress& address,
+                                                  std::optional<QString>& out) {
+    out.reset();
+    if (!isConnected()) {
+        return audio::kUnspecifiedError;
+    }
+    PwThreadLoop::Lock lock(*loop_);
+    const PipeWireGraph& graph = registry_->graph();
+    if (auto pid = processPid(object)) {
+        if (address.selector != audio::kProcessBundleID) {
+            return audio::kUnknownPropertyError;
+        }
+        out = graph.bundleIdOf(*pid);
+        return audio::kNoError;
+    }
+    if (auto name = deviceName(object)) {
+        if (address.selector != audio::kDeviceUID) {
+            return audio::kUnknownPropertyError;
+        }
+        if (!graph.nodeNamed(*name)) {
+            return audio::kBadDeviceError;
+        }
+        out = *name;
+        return audio::kNoError;
+    }
+    return audio::kBadObjectError;
+}
+
+std::optional<std::int32_t> PipeWireAudioHardware::processPid(AudioObjectID object) const {
+    const auto key = ids_.keyOf(object);
+    if (!key || !key->startsWith(kPidKey)) {
+        return std::nullopt;
+    }
+    return key->mid(kPidKey.size()).toInt();
+}
+
+std::optional<QString> PipeWireAudioHardware::deviceName(AudioObjectID object) const {
+    const auto key = ids_.keyOf(object);
+    if (!key || !key->startsWith(kSinkKey)) {
+        return std::nullopt;
+    }
+    return key->mid(kSinkKey.size());
+}
+
+// Ids of processes whose every client and node has gone are dropped; a later process
+// with the same pid gets a new id.
+void PipeWireAudioHardware::retainProcessIds() {
+    const auto known = registry_->graph().knownPids();
+    ids_.retainIf([&](const QString& key) {
+        if (!key.startsWith(kPidKey)) {
+            return true;
+        }
+        const std::int32_t pid = key.mid(kPidKey.size()).toInt();
+        return std::find(known.begin(), known.end(), pid) != known.end();
+    });
+}
+
+// --- listeners
+
+OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,
+                                                    const PropertyAddress& address,
+                                                    QObject* context,
+                                                    std::function<void()> listener) {
+    if (object != kAudioObjectSystemObject || (address.selector != audio::kProcessObjectList &&
+                                               address.selector != audio::kDefaultOutputDevice)) {
+        return audio::kUnknownPropertyError;
+    }
+    if (!context || !listener) {
+        return audio::kParamError;
+    }
+    if (!isConnected()) {
+        return audio::kUnspecifiedError;
+    }
+    listeners_.push_back(Listener{object, address.selector, context, std::move(listener)});
+    return audio::kNoError;
+}
+
+void PipeWireAudioHardware::onGraphChanged() {
+    retainProcessIds();
+    reroute();
+    loop_->signal();
+    // One delivery per burst: later changes ride on the one already posted.
+    if (!deliveryPosted_.exchange(true)) {
+        QMetaObject::invokeMethod(
+            mainContext_.get(), [this] { deliverChanges(); }, Qt::QueuedConnection);
+    }
+}
+
+void PipeWireAudioHardware::deliverChanges() {
+    deliveryPosted_ = false;
+    if (!isConnected()) {
+        return;
+    }
+    std::vector<std::pair<AudioObjectID, PipeWireGraph::Process>> processes;
+    std::optional<QString> defaultSink;
+    {
+        PwThreadLoop::Lock lock(*loop_);
+        const PipeWireGraph& graph = registry_->graph();
+        for (const auto& process : graph.processes()) {
+            processes.emplace_back(ids_.idFor(kPidKey + QString::number(process.pid)), process);
+        }
+        defaultSink = graph.defaultSinkName();
+        if (defaultSink && !graph.nodeNamed(*defaultSink)) {
+            defaultSink.reset();
+        }
+    }
+    const bool listChanged = processes != lastProcesses_;
+    const bool deviceChanged = defaultSink != lastDefaultSink_;
+    lastProcesses_ = std::move(processes);
+    lastDefaultSink_ = defaultSink;
+    if (!listChanged && !deviceChanged) {
+        return;
+    }
+    // Copies: a listener may add listeners or destroy its context.
+    const auto listeners = listeners_;
+    for (const Listener& listener : listeners) {
+        const bool wanted = (listChanged && listener.selector == audio::kProcessObjectList) ||
+                            (deviceChanged && listener.selector == audio::kDefaultOutputDevice);
+        if (wanted && listener.context) {
+            listener.callback();
+        }
+    }
+    std::erase_if(listeners_, [](const Listener& l) { return l.context.isNull(); });
+}
+
+// --- routing
+
+bool PipeWireAudioHardware::targetsOurSink(const PipeWireGraph::MetadataValue& value) const {
+    const PipeWireGraph& graph = registry_->graph();
+    bool isNumber = false;
+    const qulonglong number = value.value.toULongLong(&isNumber);
+    for (const auto& [id, tap] : taps_) {
+        if (!tap->sink || !tap->sink->nodeId()) {
+            continue;
+        }
+        const std::uint32_t node = *tap->sink->nodeId();
+        auto it = graph.nodes.find(node);
+        if (isNumber &&
+            (number == node || (it != graph.nodes.end() && number == it->second.serial))) {
+            return true;
+        }
+    }
+    return value.value.startsWith(kTapPrefix);
+}
+
+void PipeWireAudioHardware::reroute() {
+    if (!registry_ || !registry_->hasMetadata()) {
+        return;
+    }
+    const PipeWireGraph& graph = registry_->graph();
+    std::vector<TapRouting::Tap> routes;
+    for (const auto& [id, tap] : taps_) {
+        if (tap->routing && tap->sink && tap->sink->nodeId() &&
+            graph.nodes.count(*tap->sink->nodeId())) {
+            routes.push_back(TapRouting::Tap{*tap->sink->nodeId(), tap->pids, tap->exclusive});
+        }
+    }
+    auto wanted = TapRouting::wanted(graph, routes, ownPid_);
+    // A stream that refuses to move is left where it plays.
+    std::erase_if(wanted, [&](const auto& entry) {
+        return graph.nodes.at(entry.first).dontReconnect && !moved_.count(entry.first);
+    });
+
+    const QString key = QStringLiteral("target.object");
+    for (auto it = moved_.begin(); it != moved_.end();) {
+        auto want = wanted.find(it->first);
+        if (want != wanted.end() && want->second == it->second.sinkNode &&
+            graph.nodes.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (want == wanted.end() || !graph.nodes.count(it->first)) {
+            const auto& previous = it->second.previous;
+            if (previous && graph.nodes.count(it->first)) {
+                registry_->setMetadata(it->first, "target.object",
+                                       previous->type.toUtf8().constData(),
+                                       previous->value.toUtf8().constData());
+            } else {
+                registry_->setMetadata(it->first, "target.object", nullptr, nullptr);
+            }
+            it = moved_.erase(it);
+        } else {
+            ++it;  // moves to another tap below
+        }
+    }
+    for (const auto& [node, sinkNode] : wanted) {
+        auto current = moved_.find(node);
+        if (current != moved_.end() && current->second.sinkNode == sinkNode) {
+            continue;
+        }
+        Moved moved{sinkNode, std::nullopt};
+        if (current != moved_.end()) {
+            moved.previous = current->second.previous;
+        } else {
+            auto entry = graph.metadata.find({node, key});
+            if (entry != graph.metadata.end() && !targetsOurSink(entry->second)) {
+                moved.previous = entry->second;
+            }
+        }
+        const QByteArray serial = QByteArray::number(qulonglong(graph.nodes.at(sinkNode).serial));
+        registry_->setMetadata(node, "target.object", "Spa:Id", serial.constData());
+        moved_[node] = moved;
+    }
+    // Routing the session manager restored into one of our sinks from an earlier run.
+    for (const auto& [where, value] : graph.metadata) {
+        const auto& [subject, entryKey] = where;
+        if ((entryKey == key || entryKey == QLatin1String("target.node")) &&
+            !moved_.count(subject) && graph.nodes.count(subject) && targetsOurSink(value) &&
+            PipeWireGraph::isPlaybackStream(graph.nodes.at(subject))) {
+            registry_->setMetadata(subject, entryKey.toUtf8().constData(), nullptr, nullptr);
+        }
+    }
+}
+
+void PipeWireAudioHardware::clearDanglingTargets() {
+    for (const auto& [subject, key] : registry_->graph().danglingTargets(kTapPrefix)) {
+        registry_->setMetadata(subject, key.toUtf8().constData(), nullptr, nullptr);
+    }
+}
+
+// --- taps
+
+OSStatus PipeWireAudioHardware::createProcessTap(const TapDescription& description,
+                                                 AudioObjectID& outTap) {
+    outTap = kAudioObjectUnknown;
+    if (!isConnected()) {
+        return audio::kUnspecifiedError;
+    }
+    if (description.uuid.isNull()) {
+        return audio::kParamError;
+    }
+    PwThreadLoop::Lock lock(*loop_);
+    auto tap = std::make_unique<Tap>();
+    tap->uuid = description.uuid;
+    tap->exclusive = description.exclusive;
+    for (AudioObjectID process : description.processes) {
+        if (auto pid = processPid(process)) {
+            tap->pids.insert(*pid);
+        }
+    }
+    if (!tap->exclusive && tap->pids.empty()) {
+        return audio::kBadObjectError;
+    }
+    std::set<int> used;
+    for (const auto& [id, other] : taps_) {
+        used.insert(other->index);
+    }
+    while (used.count(tap->index)) {
+        ++tap->index;
+    }
+    if (tap->index >= kMaxTaps) {
+        return audio::kIllegalOperationError;
+    }
+    tap->sink = std::make_unique<TapSink>(*loop_, tapNodeName(tap->index));
+    TapSink& sink = *tap->sink;
+    const bool bound = loop_->waitUntil(
+        [&] {
+            return sink.failed() ||
+                   (sink.nodeId() && registry_->graph().nodes.count(*sink.nodeId()) &&
+                    registry_->graph().nodes.at(*sink.nodeId()).serial != 0);
+        },
+        kServerTimeout);
+    if (!bound || sink.failed()) {
+        return audio::kUnspecifiedError;
+    }
+    outTap = ids_.idFor(kTapKey + tap->uuid.toString(QUuid::WithoutBraces));
+    taps_[outTap] = std::move(tap);
+    return audio::kNoError;
+}
+
+OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapId) {
+    auto it = taps_.find(tapId);
+    if (it == taps_.end()) {
+        return audio::kBadObjectError;
+    }
+    PwThreadLoop::Lock lock(*loop_);
+    for (auto& [id, aggregate] : aggregates_) {
+        if (aggregate->tap == tapId) {
+            stopAggregate(*aggregate);
+        }
+    }
+    it->second->routing = false;
+    reroute();
+    loop_->sync(kServerTimeout);
+    taps_.erase(it);
+    ids_.remove(ids_.keyOf(tapId).value_or(QString()));
+    loop_->sync(kServerTimeout);
+    return audio::kNoError;
+}
+
+// --- aggregate devices and IO procs
+
+OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& description,
+                                                      AudioObjectID& outDevice) {
+    outDevice = kAudioObjectUnknown;
+    if (!isConnected()) {
+        return audio::kUnspecifiedError;
+    }
+    const QString master = description.value(QStringLiteral("master")).toString();
+    const QString uid = description.value(QStringLiteral("uid")).toString();
+    const QVariantList taps = description.value(QStringLiteral("taps")).toList();
+    if (master.isEmpty() || uid.isEmpty() || taps.size() != 1) {
+        return audio::kParamError;
+    }
+    const QUuid tapUuid(taps.first().toMap().value(QStringLiteral("uid")).toString());
+    AudioObjectID tapId = kAudioObjectUnknown;
+    for (const auto& [id, tap] : taps_) {
+        if (tap->uuid == tapUuid) {
+            tapId = id;
+        }
+    }
+    if (tapId == kAudioObjectUnknown) {
+        return audio::kBadObjectError;
+    }
+    {
+        PwThreadLoop::Lock lock(*loop_);
+        if (!registry_->graph().nodeNamed(master)) {
+            return audio::kBadDeviceError;
+        }
+    }
+    const QString key = kAggregateKey + uid;
+    if (ids_.find(key)) {
+        return audio::kIllegalOperationError;
+    }
+    auto aggregate = std::make_unique<Aggregate>();
+    aggregate->tap = tapId;
+    aggregate->master = master;
+    outDevice = ids_.idFor(key);
+    aggregates_[outDevice] = std::move(aggregate);
+    return audio::kNoError;
+}
+
+OSStatus PipeWireAudioHardware::destroyAggregateDevice(AudioObjectID device) {
+    auto it = aggregates_.find(device);
+    if (it == aggregates_.end()) {
+        return audio::kBadDeviceError;
+    }
+    {
+        PwThreadLoop::Lock lock(*loop_);
+        stopAggregate(*it->second);
+    }
+    aggregates_.erase(it);
+    ids_.remove(ids_.keyOf(device).value_or(QString()));
+    return audio::kNoError;
+}
+
+OSStatus PipeWireAudioHardware::createIOProcID(AudioObjectID device, const IOQueue&, IOBlock block,
+                                               IOProcID& outProc) {
+    outProc = 0;
+    auto it = aggregates_.find(device);
+    if (it == aggregates_.end()) {
+        return audio::kBadDeviceError;
+    }
+    if (!block) {
+        return audio::kParamError;
+    }
+    outProc = nextProc_++;
+    it->second->procs[outProc] = std::move(block);
+    return audio::kNoError;
+}
+
+OSStatus PipeWireAudioHardware::destroyIOProcID(AudioObjectID device, IOProcID proc) {
+    auto it = aggregates_.find(device);
+    if (it == aggregates_.end()) {
+        return audio::kBadDeviceError;
+    }
+    Aggregate& aggregate = *it->second;
+    if (!aggregate.procs.count(proc)) {
+        return audio::kIllegalOperationError;
+    }
+    if (aggregate.running == proc) {
+        PwThreadLoop::Lock lock(*loop_);
+        stopAggregate(aggregate);
+    }
+    aggregate.procs.erase(proc);
+    return audio::kNoError;
+}
+
+OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc) {
+    auto it = aggregates_.find(device);
+    if (it == aggregates_.end()) {
+        return audio::kBadDeviceError;
+    }
+    Aggregate& aggregate = *it->second;
+    auto block = aggregate.procs.find(proc);
+    if (block == aggregate.procs.end()) {
+        return audio::kIllegalOperationError;
+    }
+    if (aggregate.running == proc) {
+        return audio::kNoError;
+    }
+    if (aggregate.running != 0) {
+        return audio::kIllegalOperationError;  // one IO proc at a time
+    }
+    auto tapIt = taps_.find(aggregate.tap);
+    if (tapIt == taps_.end() || !isConnected()) {
+        return audio::kBadObjectError;
+    }
+    Tap& tap = *tapIt->second;
+    PwThreadLoop::Lock lock(*loop_);
+    const PipeWireGraph& graph = registry_->graph();
+    const auto masterNode = graph.nodeNamed(aggregate.master);
+    const auto tapNode = tap.sink->nodeId();
+    if (!masterNode || !tapNode || !graph.nodes.count(*tapNode)) {
+        return audio::kBadDeviceError;
+    }
+
+    // The streams this tap would take now; one that cannot be moved fails the tap before
+    // anything changes.
+    std::vector<TapRouting::Tap> routes{TapRouting::Tap{*tapNode, tap.pids, tap.exclusive}};
+    std::set<std::uint32_t> toMove;
+    for (const auto& [node, sink] : TapRouting::wanted(graph, routes, ownPid_)) {
+        if (graph.nodes.at(node).dontReconnect) {
+            return audio::kIllegalOperationError;
+        }
+        toMove.insert(node);
+    }
+
+    const PipeWireGraph::Node& master = graph.nodes.at(*masterNode);
+    StreamPair::Config config;
+    config.name = tap.sink->name();
+    config.tapSerial = graph.nodes.at(*tapNode).serial;
+    config.sinkSerial = master.serial;
+    config.outputChannels = master.channels > 0 ? master.channels : 2;
+    config.deviceInputs = master.mediaClass.startsWith(QLatin1String("Audio/Duplex"))
+                              ? std::max(master.channels, 1)
+                              : 0;
+    config.rate = master.rate > 0 ? master.rate : 48000;
+    auto streams = std::make_unique<StreamPair>(*loop_, config, block->second);
+    if (!streams->connect() ||
+        !loop_->waitUntil([&] { return streams->isStreaming() || streams->failed(); },
+                          kServerTimeout) ||
+        streams->failed()) {
+        return audio::kUnspecifiedError;
+    }
+
+    tap.routing = true;
+    reroute();
+    const bool moved = loop_->waitUntil(
+        [&] {
+            const PipeWireGraph& now = registry_->graph();
+            for (std::uint32_t node : toMove) {
+                if (now.nodes.count(node) && !now.isLinked(node, *tapNode)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        kMoveTimeout);
+    if (!moved) {
+        tap.routing = false;
+        reroute();
+        loop_->sync(kServerTimeout);
+        return audio::kIllegalOperationError;
+    }
+    aggregate.streams = std::move(streams);
+    aggregate.running = proc;
+    return audio::kNoError;
+}
+
+OSStatus PipeWireAudioHardware::deviceStop(AudioObjectID device, IOProcID proc) {
+    auto it = aggregates_.find(device);
+    if (it == aggregates_.end()) {
+        return audio::kBadDeviceError;
+    }
+    Aggregate& aggregate = *it->second;
+    if (!aggregate.procs.count(proc)) {
+        return audio::kIllegalOperationError;
+    }
+    if (aggregate.running == proc && isConnected()) {
+        PwThreadLoop::Lock lock(*loop_);
+        stopAggregate(aggregate);
+    } else if (aggregate.running == proc) {
+        aggregate.running = 0;
+    }
+    return audio::kNoError;
+}
+
+// Puts the tap's streams back where they belong, waits (bounded) until they have left the
+// tap sink, then stops the stream pair. Loop locked.
+void PipeWireAudioHardware::stopAggregate(Aggregate& aggregate) {
+    if (aggregate.running == 0) {
+        return;
+    }
+    auto tapIt = taps_.find(aggregate.tap);
+    if (tapIt != taps_.end() && tapIt->second->routing) {
+        Tap& tap = *tapIt->second;
+        tap.routing = false;
+        reroute();
+        if (const auto tapNode = tap.sink->nodeId()) {
+            loop_->waitUntil(
+                [&] {
+                    const PipeWireGraph& graph = registry_->graph();
+                    return std::none_of(
+                        graph.links.begin(), graph.links.end(),
+                        [&](const auto& link) { return link.second.inputNode == *tapNode; });
+                },
+                kMoveTimeout);
+        }
+    }
+    aggregate.streams.reset();
+    aggregate.running = 0;
+}
+
+}  // namespace lk

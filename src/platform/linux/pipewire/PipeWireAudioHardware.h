@@ -1,0 +1,103 @@
+// The audio hardware seam on PipeWire. Process objects are client processes that own audio
+// streams, the default output device is the default sink, a process tap is a private sink the
+// tapped streams are routed into through the "default" metadata, and an aggregate device with
+// its IO proc is a capture/playback stream pair on that sink (StreamPair). All calls come from
+// the main thread; listeners are delivered there.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/AudioHardware.h"
+#include "platform/linux/pipewire/ObjectIdTable.h"
+#include "platform/linux/pipewire/PipeWireGraph.h"
+
+namespace lk {
+
+class PwThreadLoop;
+class PwRegistry;
+class TapSink;
+class StreamPair;
+
+class PipeWireAudioHardware final : public AudioHardware {
+public:
+    // Connects at once; without a server every call fails with a status.
+    explicit PipeWireAudioHardware(std::int32_t ownPid);
+    ~PipeWireAudioHardware() override;
+    PipeWireAudioHardware(const PipeWireAudioHardware&) = delete;
+    PipeWireAudioHardware& operator=(const PipeWireAudioHardware&) = delete;
+
+    bool isConnected() const;
+
+    OSStatus getPropertyDataSize(AudioObjectID object, const PropertyAddress& address,
+                                 std::uint32_t qualifierSize, const void* qualifier,
+                                 std::uint32_t& outSize) override;
+    OSStatus getPropertyData(AudioObjectID object, const PropertyAddress& address,
+                             std::uint32_t qualifierSize, const void* qualifier,
+                             std::uint32_t& ioSize, void* outData) override;
+    OSStatus getPropertyString(AudioObjectID object, const PropertyAddress& address,
+                               std::optional<QString>& out) override;
+    OSStatus addPropertyListener(AudioObjectID object, const PropertyAddress& address,
+                                 QObject* context, std::function<void()> listener) override;
+    OSStatus createProcessTap(const TapDescription& description, AudioObjectID& outTap) override;
+    OSStatus destroyProcessTap(AudioObjectID tap) override;
+    OSStatus createAggregateDevice(const QVariantMap& description,
+                                   AudioObjectID& outDevice) override;
+    OSStatus destroyAggregateDevice(AudioObjectID device) override;
+    OSStatus createIOProcID(AudioObjectID device, const IOQueue& queue, IOBlock block,
+                            IOProcID& outProc) override;
+    OSStatus destroyIOProcID(AudioObjectID device, IOProcID proc) override;
+    OSStatus deviceStart(AudioObjectID device, IOProcID proc) override;
+    OSStatus deviceStop(AudioObjectID device, IOProcID proc) override;
+
+    // Node names of our tap sinks: a small fixed set, reused, so the session manager's
+    // per-target state never grows.
+    static QString tapNodeName(int index);
+    static constexpr int kMaxTaps = 32;
+
+private:
+    struct Tap;
+    struct Aggregate;
+    struct Moved;
+    struct Listener {
+        AudioObjectID object = 0;
+        std::uint32_t selector = 0;
+        QPointer<QObject> context;
+        std::function<void()> callback;
+    };
+    struct Value;  // one property read, before it is copied out
+
+    OSStatus read(AudioObjectID object, const PropertyAddress& address, std::uint32_t qualifierSize,
+                  const void* qualifier, Value& out);
+    void onGraphChanged();  // PipeWire thread
+    void reroute();         // loop locked
+    void retainProcessIds();
+    void deliverChanges();  // main thread
+    void clearDanglingTargets();
+    void stopAggregate(Aggregate& aggregate);
+    bool targetsOurSink(const PipeWireGraph::MetadataValue& value) const;
+    std::optional<std::int32_t> processPid(AudioObjectID object) const;
+    std::optional<QString> deviceName(AudioObjectID object) const;
+
+    const std::int32_t ownPid_;
+    std::unique_ptr<PwThreadLoop> loop_;
+    std::unique_ptr<PwRegistry> registry_;
+    std::unique_ptr<QObject> mainContext_;
+    ObjectIdTable ids_;
+    std::map<AudioObjectID, std::unique_ptr<Tap>> taps_;
+    std::map<AudioObjectID, std::unique_ptr<Aggregate>> aggregates_;
+    std::map<std::uint32_t, Moved> moved_;  // stream node → what we wrote
+    std::vector<Listener> listeners_;
+    IOProcID nextProc_ = 1;
+    std::atomic<bool> deliveryPosted_{false};
+    // What the listeners were last told, to report only real changes.
+    std::vector<std::pair<AudioObjectID, PipeWireGraph::Process>> lastProcesses_;
+    std::optional<QString> lastDefaultSink_;
+};
+
+}  // namespace lk

@@ -1,0 +1,91 @@
+// What we know of the PipeWire graph: clients, nodes, links and the "default" metadata, as
+// plain values, with the questions the audio seam asks of it. Filled on the PipeWire thread,
+// read under the thread loop's lock; no PipeWire types, so it can be tested on its own.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace lk {
+
+class PipeWireGraph {
+public:
+    struct Client {
+        std::optional<std::int32_t> pid;  // application.process.id
+        QString applicationId;            // application.id
+        QString portalAppId;              // pipewire.access.portal.app_id (flatpak)
+        bool operator==(const Client&) const = default;
+    };
+    struct Node {
+        std::uint64_t serial = 0;
+        std::optional<std::uint32_t> clientId;
+        QString name;
+        QString mediaClass;
+        QString state;                    // "running", "idle", "suspended", ...
+        std::optional<std::int32_t> pid;  // pulse streams carry it on the node too
+        QString applicationId;
+        QString linkGroup;
+        bool dontReconnect = false;
+        bool captureSink = false;  // stream.capture.sink: records a sink's monitor
+        int channels = 0;          // from audio.channels or audio.position; 0 unknown
+        int rate = 0;
+        bool operator==(const Node&) const = default;
+    };
+    struct Link {
+        std::uint32_t outputNode = 0;
+        std::uint32_t inputNode = 0;
+        bool operator==(const Link&) const = default;
+    };
+    struct MetadataValue {
+        QString type;
+        QString value;
+        bool operator==(const MetadataValue&) const = default;
+    };
+    // One process as the process list shows it.
+    struct Process {
+        std::int32_t pid = 0;
+        std::optional<QString> bundleID;
+        bool runningOutput = false;
+        bool runningInput = false;
+        bool operator==(const Process&) const = default;
+    };
+
+    std::map<std::uint32_t, Client> clients;
+    std::map<std::uint32_t, Node> nodes;
+    std::map<std::uint32_t, Link> links;
+    // "default" metadata: (subject, key) → value.
+    std::map<std::pair<std::uint32_t, QString>, MetadataValue> metadata;
+
+    static bool isPlaybackStream(const Node& node);
+    static bool isCaptureStream(const Node& node);
+
+    // The pid that owns a node: its client's, else the node's own property.
+    std::optional<std::int32_t> pidOf(const Node& node) const;
+    // Every pid with a client or a node: these keep their process object.
+    std::vector<std::int32_t> knownPids() const;
+    // Processes that own audio streams, in order of their first stream node (node ids grow).
+    std::vector<Process> processes() const;
+    std::optional<QString> bundleIdOf(std::int32_t pid) const;
+    // A capture stream fed by a sink's monitor or by another stream, not by a source.
+    bool capturesMonitor(std::uint32_t nodeId) const;
+    bool isLinked(std::uint32_t outputNode, std::uint32_t inputNode) const;
+
+    std::optional<QString> defaultSinkName() const;
+    std::optional<std::uint32_t> nodeNamed(const QString& name) const;
+    std::optional<std::uint32_t> nodeWithSerial(std::uint64_t serial) const;
+
+    // Routing entries (target.object / target.node) whose target names no node that exists,
+    // so they can never resolve again; `ownPrefix` also marks missing nodes of ours by name.
+    std::vector<std::pair<std::uint32_t, QString>> danglingTargets(const QString& ownPrefix) const;
+
+    // "{"name":"speakers"}" → "speakers".
+    static std::optional<QString> nameFromJson(const QString& json);
+    // "[ FL FR ]" → 2.
+    static int channelsFromPosition(const QString& position);
+};
+
+}  // namespace lk

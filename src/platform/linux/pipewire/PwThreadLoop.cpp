@@ -1,0 +1,77 @@
+#include "platform/linux/pipewire/PwThreadLoop.h"
+
+#include <cerrno>
+
+namespace lk {
+
+PwThreadLoop::PwThreadLoop() {
+    pw_init(nullptr, nullptr);
+    loop_ = pw_thread_loop_new("larkspindle-pw", nullptr);
+}
+
+PwThreadLoop::~PwThreadLoop() {
+    if (loop_) {
+        pw_thread_loop_stop(loop_);
+    }
+    if (core_) {
+        spa_hook_remove(&coreListener_);
+        pw_core_disconnect(core_);
+    }
+    if (context_) {
+        pw_context_destroy(context_);
+    }
+    if (loop_) {
+        pw_thread_loop_destroy(loop_);
+    }
+    pw_deinit();
+}
+
+bool PwThreadLoop::connect() {
+    if (!loop_) {
+        return false;
+    }
+    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+    if (!context_) {
+        return false;
+    }
+    core_ = pw_context_connect(context_, nullptr, 0);
+    if (!core_) {
+        return false;
+    }
+    static const pw_core_events events = [] {
+        pw_core_events e{};
+        e.version = PW_VERSION_CORE_EVENTS;
+        e.done = &PwThreadLoop::onCoreDone;
+        e.error = &PwThreadLoop::onCoreError;
+        return e;
+    }();
+    pw_core_add_listener(core_, &coreListener_, &events, this);
+    return pw_thread_loop_start(loop_) == 0;
+}
+
+bool PwThreadLoop::sync(std::chrono::milliseconds timeout) {
+    if (!isConnected()) {
+        return false;
+    }
+    const int seq = pw_core_sync(core_, PW_ID_CORE, 0);
+    pendingSeq_ = seq;
+    return waitUntil([&] { return doneSeq_ == seq; }, timeout);
+}
+
+void PwThreadLoop::onCoreDone(void* data, uint32_t id, int seq) {
+    auto* self = static_cast<PwThreadLoop*>(data);
+    if (id == PW_ID_CORE) {
+        self->doneSeq_ = seq;
+        self->signal();
+    }
+}
+
+void PwThreadLoop::onCoreError(void* data, uint32_t id, int, int res, const char*) {
+    auto* self = static_cast<PwThreadLoop*>(data);
+    if (id == PW_ID_CORE && res == -EPIPE) {
+        self->broken_ = true;
+        self->signal();
+    }
+}
+
+}  // namespace lk

@@ -1,0 +1,71 @@
+// Our connection to the PipeWire server: a thread loop, a context and a core, owned together.
+// PipeWire calls us back on the loop's thread with the loop locked; the main thread takes the
+// same lock (Lock) before it touches anything PipeWire owns.
+#pragma once
+
+#include <pipewire/pipewire.h>
+
+#include <chrono>
+
+namespace lk {
+
+class PwThreadLoop {
+public:
+    PwThreadLoop();
+    ~PwThreadLoop();
+    PwThreadLoop(const PwThreadLoop&) = delete;
+    PwThreadLoop& operator=(const PwThreadLoop&) = delete;
+
+    // Connects and starts the thread; false when there is no server.
+    bool connect();
+    bool isConnected() const { return core_ != nullptr && !broken_; }
+
+    pw_thread_loop* loop() const { return loop_; }
+    pw_core* core() const { return core_; }
+
+    class Lock {
+    public:
+        explicit Lock(const PwThreadLoop& owner) : loop_(owner.loop_) {
+            pw_thread_loop_lock(loop_);
+        }
+        ~Lock() { pw_thread_loop_unlock(loop_); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pw_thread_loop* loop_;
+    };
+
+    // With the lock held: wakes every waiter (call from the loop's thread after a change).
+    void signal() { pw_thread_loop_signal(loop_, false); }
+    // With the lock held: waits until `done()` or the timeout; returns done().
+    template <typename Pred>
+    bool waitUntil(Pred done, std::chrono::milliseconds timeout) {
+        timespec deadline{};
+        pw_thread_loop_get_time(loop_, &deadline,
+                                std::int64_t(timeout.count()) * SPA_NSEC_PER_MSEC);
+        while (!done() && !broken_) {
+            if (pw_thread_loop_timed_wait_full(loop_, &deadline) != 0) {
+                break;
+            }
+        }
+        return done();
+    }
+    // With the lock held: a round trip to the server, so every request sent before it has
+    // been handled and every event it caused has arrived.
+    bool sync(std::chrono::milliseconds timeout);
+
+private:
+    static void onCoreDone(void* data, uint32_t id, int seq);
+    static void onCoreError(void* data, uint32_t id, int seq, int res, const char* message);
+
+    pw_thread_loop* loop_ = nullptr;
+    pw_context* context_ = nullptr;
+    pw_core* core_ = nullptr;
+    spa_hook coreListener_{};
+    int pendingSeq_ = -1;
+    int doneSeq_ = -1;
+    bool broken_ = false;
+};
+
+}  // namespace lk

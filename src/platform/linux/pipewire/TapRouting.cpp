@@ -1,0 +1,39 @@
+#include "platform/linux/pipewire/TapRouting.h"
+
+namespace lk {
+
+std::map<std::uint32_t, std::uint32_t> TapRouting::wanted(const PipeWireGraph& graph,
+                                                          const std::vector<Tap>& taps,
+                                                          std::int32_t ownPid) {
+    std::map<std::uint32_t, std::uint32_t> out;
+    for (const auto& [id, node] : graph.nodes) {
+        if (!PipeWireGraph::isPlaybackStream(node)) {
+            continue;
+        }
+        const auto pid = graph.pidOf(node);
+        const Tap* chosen = nullptr;
+        if (pid) {
+            for (const Tap& tap : taps) {
+                if (!tap.exclusive && tap.pids.count(*pid)) {
+                    chosen = &tap;
+                    break;
+                }
+            }
+        }
+        const bool ours = pid && *pid == ownPid;
+        if (!chosen && !ours && node.linkGroup.isEmpty()) {
+            for (const Tap& tap : taps) {
+                if (tap.exclusive && !(pid && tap.pids.count(*pid))) {
+                    chosen = &tap;
+                    break;
+                }
+            }
+        }
+        if (chosen) {
+            out.emplace(id, chosen->sinkNode);
+        }
+    }
+    return out;
+}
+
+}  // namespace lk

@@ -1,0 +1,31 @@
+// Which tap sink each playback stream should play into, from the taps that are running.
+// Pure, so the rules are tested without a server.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/linux/pipewire/PipeWireGraph.h"
+
+namespace lk {
+
+class TapRouting {
+public:
+    struct Tap {
+        std::uint32_t sinkNode = 0;   // the tap sink's node id
+        std::set<std::int32_t> pids;  // per-source: the pids taken; exclusive: the pids left out
+        bool exclusive = false;
+        bool operator==(const Tap&) const = default;
+    };
+
+    // Playback stream node id → tap sink node id. A per-source tap wins over the global one;
+    // our own streams and filter nodes (a link group) never go to the global tap; the tap
+    // sinks themselves never move.
+    static std::map<std::uint32_t, std::uint32_t> wanted(const PipeWireGraph& graph,
+                                                         const std::vector<Tap>& taps,
+                                                         std::int32_t ownPid);
+};
+
+}  // namespace lk

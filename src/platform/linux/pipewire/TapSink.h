@@ -1,0 +1,39 @@
+// The private sink a tap's streams are routed into. It does not linger: the server destroys
+// it with our connection, also when we are killed. Construct and destroy with the loop locked.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "platform/linux/pipewire/PwProxy.h"
+
+namespace lk {
+
+class PwThreadLoop;
+
+class TapSink {
+public:
+    // `name` doubles as the node group the tap's streams join.
+    TapSink(PwThreadLoop& loop, const QString& name);
+    ~TapSink() = default;
+    TapSink(const TapSink&) = delete;
+    TapSink& operator=(const TapSink&) = delete;
+
+    const QString& name() const { return name_; }
+    // The node's global id once the server has bound it.
+    std::optional<std::uint32_t> nodeId() const { return nodeId_; }
+    bool failed() const { return failed_; }
+
+private:
+    static void onBound(void* data, std::uint32_t globalId);
+    static void onError(void* data, int seq, int res, const char* message);
+
+    PwThreadLoop& loop_;
+    QString name_;
+    PwProxy proxy_;
+    std::optional<std::uint32_t> nodeId_;
+    bool failed_ = false;
+};
+
+}  // namespace lk

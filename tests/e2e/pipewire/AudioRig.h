@@ -1,0 +1,213 @@
+// Test rig for a real PipeWire session: tone files made by sox, player and recorder
+// processes (paplay, parec), and level readings on the "speakers" sink's monitor.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "audio/AudioProcess.h"
+#include "platform/ProcessInfo.h"
+
+namespace lk::test {
+
+// Our own pid, and nothing else: enough for AudioProcess::all().
+class OwnPidOnly final : public ProcessInfo {
+public:
+    int procName(std::int32_t, char*, std::uint32_t) override { return 0; }
+    int procPidPath(std::int32_t, char*, std::uint32_t) override { return 0; }
+    std::int32_t responsiblePid(std::int32_t) override { return 0; }
+    std::int32_t getpid() override { return ::getpid(); }
+};
+
+class AudioRig {
+public:
+    static constexpr int kRate = 48000;
+    static constexpr int kChannels = 2;
+    static constexpr double kFullRms = 0.35355;  // a 0.5 sine
+
+    AudioRig() { QVERIFY(dir_.isValid()); }
+    ~AudioRig() {
+        for (auto& p : processes_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(2000);
+            }
+        }
+    }
+
+    // A stereo 0.5 sine at `hz`, `seconds` long.
+    QString tone(double hz = 440, int seconds = 30) {
+        const QString path = dir_.filePath(QStringLiteral("tone-%1-%2.wav").arg(hz).arg(seconds));
+        if (!QFile::exists(path)) {
+            run(QStringLiteral("sox"),
+                {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(kRate),
+                 QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                 QStringLiteral("16"), path, QStringLiteral("synth"), QString::number(seconds),
+                 QStringLiteral("sine"), QString::number(hz), QStringLiteral("vol"),
+                 QStringLiteral("0.5")});
+        }
+        return path;
+    }
+
+    // 5 ms bursts every 100 ms: their onsets show the added latency.
+    QString pulses(int seconds = 20) {
+        const QString path = dir_.filePath(QStringLiteral("pulses.wav"));
+        if (!QFile::exists(path)) {
+            run(QStringLiteral("sox"),
+                {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(kRate),
+                 QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                 QStringLiteral("16"), path, QStringLiteral("synth"), QStringLiteral("0.005"),
+                 QStringLiteral("sine"), QStringLiteral("1000"), QStringLiteral("vol"),
+                 QStringLiteral("0.5"), QStringLiteral("pad"), QStringLiteral("0"),
+                 QStringLiteral("0.095"), QStringLiteral("repeat"),
+                 QString::number(seconds * 10 - 1)});
+        }
+        return path;
+    }
+
+    QProcess* start(const QString& program, const QStringList& args) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(program, args);
+        if (!p->waitForStarted(3000)) {
+            qWarning("cannot start %s", qPrintable(program));
+            return nullptr;
+        }
+        processes_.push_back(std::move(p));
+        return processes_.back().get();
+    }
+
+    QProcess* play(const QString& file, const QStringList& extra = {}) {
+        return start(QStringLiteral("paplay"), extra + QStringList{file});
+    }
+
+    // Starts recording the speakers' monitor as raw float32 stereo.
+    void record() {
+        recording_ = dir_.filePath(QStringLiteral("monitor-%1.raw").arg(recordings_++));
+        auto p = std::make_unique<QProcess>();
+        p->setStandardOutputFile(recording_);
+        p->start(QStringLiteral("parec"),
+                 {QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+                  QStringLiteral("--channels=2"), QStringLiteral("--rate=48000"),
+                  QStringLiteral("--latency-msec=10"), QStringLiteral("-d"),
+                  QStringLiteral("speakers.monitor")});
+        QVERIFY(p->waitForStarted(3000));
+        recorder_ = p.get();
+        processes_.push_back(std::move(p));
+        QVERIFY(waitFrames(kRate / 10, 3000));
+    }
+
+    // Frames recorded so far.
+    qint64 frames() const { return QFileInfo(recording_).size() / (kChannels * 4); }
+
+    bool waitFrames(qint64 count, int timeoutMs) const {
+        QElapsedTimer t;
+        t.start();
+        while (frames() < count) {
+            if (t.elapsed() > timeoutMs) {
+                return false;
+            }
+            QTest::qWait(5);
+        }
+        return true;
+    }
+
+    // Interleaved samples of frames [from, to).
+    std::vector<float> samples(qint64 from, qint64 to) const {
+        QFile f(recording_);
+        std::vector<float> out;
+        if (!f.open(QIODevice::ReadOnly) || to <= from) {
+            return out;
+        }
+        f.seek(from * kChannels * 4);
+        out.resize(std::size_t((to - from) * kChannels));
+        const qint64 got = f.read(reinterpret_cast<char*>(out.data()), qint64(out.size() * 4));
+        out.resize(std::size_t(std::max<qint64>(got, 0) / 4));
+        return out;
+    }
+
+    static double rms(const std::vector<float>& s) {
+        if (s.empty()) {
+            return 0;
+        }
+        double sum = 0;
+        for (float v : s) {
+            sum += double(v) * v;
+        }
+        return std::sqrt(sum / double(s.size()));
+    }
+
+    // The level of what the speakers get from now on: skips `settleMs`, then measures
+    // `windowMs`.
+    double levelAhead(int settleMs = 150, int windowMs = 200) const {
+        const qint64 start = frames() + kRate * settleMs / 1000;
+        const qint64 end = start + kRate * windowMs / 1000;
+        if (!waitFrames(end, 5000)) {
+            return -1;
+        }
+        return rms(samples(start, end));
+    }
+
+    // Polls `level` until `accept` holds or the timeout passes; returns the last level.
+    double waitLevel(const std::function<bool(double)>& accept, int timeoutMs = 3000) const {
+        QElapsedTimer t;
+        t.start();
+        double level = levelAhead(0, 100);
+        while (!accept(level) && t.elapsed() < timeoutMs) {
+            level = levelAhead(0, 100);
+        }
+        return level;
+    }
+
+    static double dB(double ratio) { return 20 * std::log10(ratio); }
+
+    static void run(const QString& program, const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(program, args);
+        QVERIFY2(p.waitForFinished(10000) && p.exitCode() == 0, qPrintable(program));
+    }
+
+    // Polls the process list until `accept` holds.
+    static bool waitProcesses(AudioHardware& hw,
+                              const std::function<bool(const QList<AudioProcess>&)>& accept,
+                              int timeoutMs = 3000) {
+        OwnPidOnly info;
+        QElapsedTimer t;
+        t.start();
+        while (!accept(AudioProcess::all(hw, info))) {
+            if (t.elapsed() > timeoutMs) {
+                return false;
+            }
+            QTest::qWait(10);
+        }
+        return true;
+    }
+
+    static std::optional<AudioProcess> processOf(AudioHardware& hw, qint64 pid) {
+        OwnPidOnly info;
+        for (const auto& p : AudioProcess::all(hw, info)) {
+            if (p.pid == pid) {
+                return p;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    QTemporaryDir dir_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+    QProcess* recorder_ = nullptr;
+    QString recording_;
+    int recordings_ = 0;
+};
+
+}  // namespace lk::test

@@ -1,0 +1,244 @@
+// Taps against a real PipeWire: what the speakers get while an app is tapped, after stop,
+// across a gain change, with a global tap, and when a stream refuses to move.
+#include <unistd.h>
+#include <QtTest>
+
+#include "AudioRig.h"
+#include "audio/AppVolumeTap.h"
+#include "audio/AudioError.h"
+#include "audio/AudioObject.h"
+#include "platform/linux/pipewire/PipeWireAudioHardware.h"
+
+using namespace lk;
+using lk::test::AudioRig;
+
+class TestPipeWireTap : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PipeWireAudioHardware> hw_;
+
+    AudioObjectID output() {
+        AudioObject system(*hw_, kAudioObjectSystemObject);
+        return system.read<AudioObjectID>(audio::kDefaultOutputDevice, 0);
+    }
+    // The app's process object once it plays.
+    AudioObjectID playingObject(QProcess* app) {
+        AudioObjectID id = 0;
+        AudioRig::waitProcesses(*hw_, [&](const QList<AudioProcess>& list) {
+            for (const auto& p : list) {
+                if (p.pid == app->processId() && p.isPlaying) {
+                    id = p.objectID;
+                }
+            }
+            return id != 0;
+        });
+        return id;
+    }
+
+private slots:
+    void init() {
+        hw_ = std::make_unique<PipeWireAudioHardware>(::getpid());
+        QVERIFY(hw_->isConnected());
+    }
+    void cleanup() { hw_.reset(); }
+
+    void tapPlaysTheAppAtTheGain_data() {
+        QTest::addColumn<float>("gain");
+        QTest::newRow("quarter is -12 dB") << 0.25f;
+        QTest::newRow("zero is silence") << 0.0f;
+        QTest::newRow("full through the tap") << 1.0f;
+    }
+    void tapPlaysTheAppAtTheGain() {
+        QFETCH(float, gain);
+        AudioRig rig;
+        rig.record();
+        QProcess* app = rig.play(rig.tone());
+        const AudioObjectID object = playingObject(app);
+        QVERIFY(object != 0);
+        QVERIFY(rig.waitLevel([](double l) { return l > 0.3; }) > 0.3);
+        const double full = rig.levelAhead();
+        QVERIFY2(std::abs(full - AudioRig::kFullRms) < 0.01, qPrintable(QString::number(full)));
+
+        AppVolumeTap tap(*hw_, {object}, output(), false, gain);
+        tap.start();
+        const double level = rig.levelAhead();
+        if (gain > 0) {
+            const double dB = AudioRig::dB(level / full);
+            qInfo("gain %.2f: level %.4f, %.2f dB", double(gain), level, dB);
+            QVERIFY2(std::abs(dB - AudioRig::dB(gain)) <= 0.5, qPrintable(QString::number(dB)));
+        } else {
+            qInfo("gain 0: level %.6f", level);
+            QVERIFY2(level < 1e-4, qPrintable(QString::number(level)));
+        }
+        QVERIFY(tap.peak() > 0.4f);  // the tap saw the app's own audio
+
+        tap.stop();
+        const double back = rig.levelAhead();
+        QVERIFY2(std::abs(back - full) < 0.01, qPrintable(QString::number(back)));
+        QVERIFY(app->state() == QProcess::Running);
+    }
+
+    // The ramp spreads a gain change over one buffer: no sample step larger than the tone's own
+    // steepest one plus the ramp.
+    void gainChangeIsHeardAtTheNextBufferWithoutAClick() {
+        AudioRig rig;
+        rig.record();
+        QProcess* app = rig.play(rig.tone());
+        const AudioObjectID object = playingObject(app);
+        QVERIFY(object != 0);
+        AppVolumeTap tap(*hw_, {object}, output(), false, 1.0f);
+        tap.start();
+        QVERIFY(rig.waitLevel([](double l) { return l > 0.3; }) > 0.3);
+
+        const qint64 from = rig.frames();
+        QElapsedTimer changed;
+        for (float gain : {0.25f, 1.0f, 0.0f, 1.0f}) {
+            tap.setTargetGain(gain);
+            changed.start();
+            const double level = rig.levelAhead(60, 40);
+            QVERIFY2(std::abs(level - AudioRig::kFullRms * gain) < 0.01,
+                     qPrintable(QStringLiteral("gain %1 level %2").arg(gain).arg(level)));
+        }
+        const auto s = rig.samples(from, rig.frames());
+        double maxStep = 0;
+        for (std::size_t i = AudioRig::kChannels; i < s.size(); ++i) {
+            maxStep = std::max(maxStep, double(std::abs(s[i] - s[i - AudioRig::kChannels])));
+        }
+        // 440 Hz at 0.5 moves at most 0.0288 per sample.
+        const double natural = 0.5 * 2 * M_PI * 440 / AudioRig::kRate;
+        qInfo("largest sample step %.4f (tone alone %.4f)", maxStep, natural);
+        QVERIFY2(maxStep < natural * 1.1, qPrintable(QString::number(maxStep)));
+    }
+
+    void globalTapLowersEverythingButTheExcludedApp() {
+        AudioRig rig;
+        rig.record();
+        // Left alone: 440 Hz; lowered: 1000 Hz. Told apart by playing one at a time.
+        QProcess* kept = rig.play(rig.tone(440));
+        QProcess* other = rig.play(rig.tone(1000));
+        const AudioObjectID keptObject = playingObject(kept);
+        QVERIFY(keptObject != 0 && playingObject(other) != 0);
+
+        AppVolumeTap tap(*hw_, {keptObject}, output(), true, 0.0f);
+        tap.start();
+        const double both = rig.levelAhead();
+        QVERIFY2(std::abs(both - AudioRig::kFullRms) < 0.01, qPrintable(QString::number(both)));
+        kept->kill();
+        kept->waitForFinished();
+        const double lowered = rig.waitLevel([](double l) { return l < 1e-4; });
+        QVERIFY2(lowered < 1e-4, qPrintable(QString::number(lowered)));
+
+        // A stream opened later joins the global tap.
+        QProcess* late = rig.play(rig.tone(660));
+        QVERIFY(playingObject(late) != 0);
+        const double lateLevel = rig.levelAhead(300, 200);
+        QVERIFY2(lateLevel < 1e-4, qPrintable(QString::number(lateLevel)));
+
+        tap.stop();
+        const double back = rig.waitLevel([](double l) { return l > 0.45; });
+        QVERIFY2(back > 0.45, qPrintable(QString::number(back)));  // two full tones
+    }
+
+    void streamOpenedLaterJoinsItsTap() {
+        AudioRig rig;
+        rig.record();
+        QProcess* first = rig.play(rig.tone());
+        const AudioObjectID object = playingObject(first);
+        QVERIFY(object != 0);
+        AppVolumeTap tap(*hw_, {object}, output(), false, 0.0f);
+        tap.start();
+        QVERIFY(rig.levelAhead() < 1e-4);
+        // The same process opening a second stream is what pulse clients do on a new track;
+        // paplay cannot, so a stream of another process is checked to stay untouched instead.
+        QProcess* stranger = rig.play(rig.tone(660));
+        QVERIFY(playingObject(stranger) != 0);
+        const double level = rig.levelAhead(300, 200);
+        QVERIFY2(std::abs(level - AudioRig::kFullRms) < 0.01, qPrintable(QString::number(level)));
+    }
+
+    void unmovableStreamFailsTheTapAndKeepsPlaying() {
+        AudioRig rig;
+        rig.record();
+        QProcess* app =
+            rig.play(rig.tone(), {QStringLiteral("--property=node.dont-reconnect=true")});
+        const AudioObjectID object = playingObject(app);
+        QVERIFY(object != 0);
+        AppVolumeTap tap(*hw_, {object}, output(), false, 0.0f);
+        OSStatus status = 0;
+        try {
+            tap.start();
+        } catch (const AudioError& e) {
+            status = e.status();
+            QCOMPARE(e.operation(), QStringLiteral("start aggregate device"));
+        }
+        QVERIFY(status != 0);
+        tap.stop();
+        const double level = rig.levelAhead();
+        QVERIFY2(std::abs(level - AudioRig::kFullRms) < 0.01, qPrintable(QString::number(level)));
+        QVERIFY(app->state() == QProcess::Running);
+    }
+
+    // Figures: the added latency (onsets of a pulse train before and after the tap) and the
+    // gap while a tap at full gain starts (the longest silent run in a tone).
+    void measureLatencyAndStartGap() {
+        AudioRig rig;
+        rig.record();
+        QProcess* app = rig.play(rig.pulses());
+        const AudioObjectID object = playingObject(app);
+        QVERIFY(object != 0);
+        QTest::qWait(400);
+        const qint64 beforeFrom = rig.frames();
+        QVERIFY(rig.waitFrames(beforeFrom + AudioRig::kRate, 3000));
+        AppVolumeTap tap(*hw_, {object}, output(), false, 1.0f);
+        tap.start();
+        const qint64 afterFrom = rig.frames() + AudioRig::kRate / 5;
+        QVERIFY(rig.waitFrames(afterFrom + AudioRig::kRate, 3000));
+        auto phase = [&](qint64 from) {
+            const auto s = rig.samples(from, from + AudioRig::kRate);
+            std::vector<qint64> onsets;
+            qint64 quiet = 0;
+            for (std::size_t i = 0; i < s.size(); i += AudioRig::kChannels) {
+                if (std::abs(s[i]) > 0.05f) {
+                    if (quiet > AudioRig::kRate / 50) {
+                        onsets.push_back((from + qint64(i / AudioRig::kChannels)) % 4800);
+                    }
+                    quiet = 0;
+                } else {
+                    ++quiet;
+                }
+            }
+            return onsets.empty() ? -1 : onsets.front();
+        };
+        const qint64 before = phase(beforeFrom);
+        const qint64 after = phase(afterFrom);
+        QVERIFY(before >= 0 && after >= 0);
+        const qint64 added = ((after - before) % 4800 + 4800) % 4800;
+        qInfo("FIGURE added latency: %lld frames = %.2f ms at 48 kHz", added,
+              added * 1000.0 / AudioRig::kRate);
+        QVERIFY(added < 4800 / 2);
+        tap.stop();
+        app->kill();
+        app->waitForFinished();
+
+        QProcess* tone = rig.play(rig.tone());
+        const AudioObjectID toneObject = playingObject(tone);
+        QVERIFY(rig.waitLevel([](double l) { return l > 0.3; }) > 0.3);
+        const qint64 from = rig.frames();
+        AppVolumeTap second(*hw_, {toneObject}, output(), false, 1.0f);
+        second.start();
+        QVERIFY(rig.waitFrames(rig.frames() + AudioRig::kRate / 2, 3000));
+        const auto s = rig.samples(from, rig.frames());
+        qint64 run = 0, longest = 0;
+        for (std::size_t i = 0; i < s.size(); i += AudioRig::kChannels) {
+            run = std::abs(s[i]) < 1e-3f ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        qInfo("FIGURE tap start gap: %lld frames = %.2f ms", longest,
+              longest * 1000.0 / AudioRig::kRate);
+        QVERIFY(longest * 1000 / AudioRig::kRate <= 60);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPipeWireTap)
+#include "tst_pipewire_tap.moc"
