@@ -483,15 +483,16 @@ OSStatus SimAudioHardware::getPropertyData(AudioObjectID object, const PropertyA
         return record(call);
     }
     const std::uint32_t sel = address.selector;
-    QByteArray value;
+    std::optional<QByteArray> value;
     bool partial = false;  // arrays and raw bytes give as much as fits
     if (const Override* o = findOverride(object, address)) {
         value = o->bytes;
         partial = true;
     } else if (object == kAudioObjectSystemObject) {
         if (sel == audio::kProcessObjectList) {
+            value = QByteArray();
             for (const ProcessEntry& p : processes_) {
-                value += encode(p.id);
+                *value += encode(p.id);
             }
             partial = true;
         } else if (sel == audio::kTranslatePIDToProcessObject) {
@@ -530,11 +531,11 @@ OSStatus SimAudioHardware::getPropertyData(AudioObjectID object, const PropertyA
         call.status = audio::kBadObjectError;
         return record(call);
     }
-    if (value.isNull()) {
+    if (!value) {
         call.status = audio::kUnknownPropertyError;
         return record(call);
     }
-    std::uint32_t count = std::uint32_t(value.size());
+    std::uint32_t count = std::uint32_t(value->size());
     if (count > ioSize) {
         if (!partial) {
             call.status = audio::kBadPropertySizeError;
@@ -544,7 +545,7 @@ OSStatus SimAudioHardware::getPropertyData(AudioObjectID object, const PropertyA
                                                                                    : ioSize;
     }
     if (count > 0) {
-        std::memcpy(outData, value.constData(), count);
+        std::memcpy(outData, value->constData(), count);
     }
     ioSize = count;
     return record(call);
