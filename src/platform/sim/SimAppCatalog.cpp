@@ -24,7 +24,8 @@ QStringList SimAppCatalog::applicationFolders() const {
     }
     return {QStringLiteral("/Applications"), QStringLiteral("/Applications/Utilities"),
             QStringLiteral("/System/Applications"),
-            QStringLiteral("/System/Applications/Utilities"), home_ + u"/Applications"};
+            QStringLiteral("/System/Applications/Utilities"),
+            home_ + QStringLiteral("/Applications")};
 }
 
 std::optional<QStringList> SimAppCatalog::entries(const QString& folder) const {
