@@ -171,7 +171,7 @@ public:
 
     static void run(const QString& program, const QStringList& args) {
         QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(program, args);
         QVERIFY2(p.waitForFinished(10000) && p.exitCode() == 0, qPrintable(program));
     }
