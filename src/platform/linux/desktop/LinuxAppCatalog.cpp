@@ -254,6 +254,7 @@ const QList<LinuxAppCatalog::Application>& LinuxAppCatalog::applications() const
     }
     applications_ = std::move(apps);
     stamps_ = std::move(stamps);
+    ++generation_;
     return applications_;
 }
 

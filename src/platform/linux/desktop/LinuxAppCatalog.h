@@ -49,6 +49,8 @@ public:
     // Every shown application in folder order, first location per identifier, ourselves left
     // out; read again only when a folder has changed.
     const QList<Application>& applications() const;
+    // Grows each time applications() reads the folders again.
+    int generation() const { return generation_; }
     // The desktop-file id of an entry file: its path below an application folder with "/" as
     // "-", or its file name, without the suffix.
     QString desktopId(const QString& location) const;
@@ -74,6 +76,7 @@ private:
     mutable std::map<QString, CachedEntry> entryCache_;
     mutable QList<Application> applications_;
     mutable std::optional<FolderStamps> stamps_;
+    mutable int generation_ = 0;
 };
 
 }  // namespace lk

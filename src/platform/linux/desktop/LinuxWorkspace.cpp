@@ -1,0 +1,374 @@
+#include "platform/linux/desktop/LinuxWorkspace.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <array>
+
+#include "platform/linux/desktop/CanonicalAppIds.h"
+
+namespace lk {
+
+namespace {
+
+// Programs that start many different applications: an entry running one of them is found by
+// its scope or flatpak id, never by the program.
+constexpr std::array<QStringView, 17> kSharedPrograms = {
+    u"sh",   u"bash", u"dash", u"zsh",  u"env", u"flatpak", u"snap", u"python",   u"python3",
+    u"perl", u"ruby", u"node", u"java", u"gjs", u"wine",    u"mono", u"electron",
+};
+
+bool isSharedProgram(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    if (name.startsWith(u"python")) {
+        return true;
+    }
+    return std::find(kSharedPrograms.begin(), kSharedPrograms.end(), QStringView(name)) !=
+           kSharedPrograms.end();
+}
+
+// Freedesktop icon names for the symbols the program asks for, best first.
+struct SymbolNames {
+    QStringView symbol;
+    std::array<QStringView, 2> names;
+};
+constexpr std::array<SymbolNames, 7> kSymbols = {{
+    {u"app.dashed", {u"application-x-executable", u"application-default-icon"}},
+    {u"phone.fill", {u"call-start", u"phone"}},
+    {u"bell.badge.fill", {u"preferences-system-notifications", u"notification-active"}},
+    {u"waveform", {u"audio-input-microphone", u"audio-x-generic"}},
+    {u"text.bubble.fill", {u"preferences-desktop-accessibility", u"accessories-text-editor"}},
+    {u"speaker.wave.2.fill", {u"audio-volume-high", u"audio-speakers"}},
+    {u"gearshape.fill", {u"preferences-system", u"emblem-system"}},
+}};
+
+}  // namespace
+
+LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, const LinuxProcessInfo& process,
+                               Options options, QObject* parent)
+    : Workspace(parent), catalog_(catalog), process_(process), options_(std::move(options)) {
+    // Icons of flatpak and snap apps live beside their exported entries.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& folder : catalog_.applicationFolders()) {
+        const QString icons = QFileInfo(folder).path() + QStringLiteral("/icons");
+        if (!searchPaths.contains(icons)) {
+            searchPaths << icons;
+        }
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
+    if (QIcon::fallbackThemeName().isEmpty()) {
+        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+    }
+    if (!QIcon::fallbackSearchPaths().contains(QStringLiteral("/usr/share/pixmaps"))) {
+        QIcon::setFallbackSearchPaths(QIcon::fallbackSearchPaths()
+                                      << QStringLiteral("/usr/share/pixmaps"));
+    }
+
+    running_ = scan();
+
+    if (options_.scanIntervalMs > 0) {
+        timer_.setInterval(options_.scanIntervalMs);
+        connect(&timer_, &QTimer::timeout, this, &LinuxWorkspace::rescan);
+        timer_.start();
+    }
+
+    QDBusConnection bus = options_.sleepBus.value_or(QDBusConnection::systemBus());
+    if (bus.isConnected()) {
+        // Only logind's own name may tell us the machine woke.
+        bus.connect(QStringLiteral("org.freedesktop.login1"),
+                    QStringLiteral("/org/freedesktop/login1"),
+                    QStringLiteral("org.freedesktop.login1.Manager"),
+                    QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    }
+
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        active_ = app->applicationState() == Qt::ApplicationActive;
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    const bool active = state == Qt::ApplicationActive;
+                    if (active && !active_) {
+                        active_ = true;
+                        emit didBecomeActive();
+                    } else if (!active) {
+                        active_ = false;
+                    }
+                });
+    }
+    if (auto* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, &Workspace::willTerminate);
+    }
+}
+
+std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
+    const QList<LinuxAppCatalog::Application>& apps = catalog_.applications();
+    if (lookupGeneration_ != catalog_.generation()) {
+        buildLookup(apps);
+    }
+
+    // One pass over /proc gathers what each process says of itself.
+    std::map<std::int32_t, ProcessFacts> facts;
+    const QStringList names =
+        QDir(process_.procRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool ok = false;
+        const int pid = name.toInt(&ok);
+        if (!ok || pid <= 0) {
+            continue;
+        }
+        auto exe = process_.executablePath(pid);
+        if (!exe) {
+            continue;  // a kernel thread, one that just exited, or another user's
+        }
+        facts.emplace(pid, ProcessFacts{std::move(exe), process_.parentPid(pid),
+                                        process_.appScope(pid), std::nullopt});
+    }
+
+    auto flatpakOf = [&](std::int32_t pid) -> std::optional<QString> {
+        auto it = facts.find(pid);
+        if (it == facts.end()) {
+            return std::nullopt;
+        }
+        if (!it->second.flatpak) {
+            it->second.flatpak = process_.flatpakId(pid).value_or(QString());
+        }
+        if (it->second.flatpak->isEmpty()) {
+            return std::nullopt;
+        }
+        return it->second.flatpak;
+    };
+    auto parentFacts = [&](const ProcessFacts& f) -> const ProcessFacts* {
+        if (!f.parent) {
+            return nullptr;
+        }
+        auto it = facts.find(*f.parent);
+        return it == facts.end() ? nullptr : &it->second;
+    };
+
+    std::map<std::int32_t, RunningApp> out;
+    for (const auto& [pid, f] : facts) {
+        std::optional<qsizetype> index;
+        bool leader = true;
+        if (f.scope) {
+            index = scopeIndex(*f.scope);
+            if (index) {
+                const ProcessFacts* p = parentFacts(f);
+                leader = p == nullptr || !p->scope || p->scope->unitPath != f.scope->unitPath;
+            }
+        }
+        if (!index) {
+            if (const auto flatpak = flatpakOf(pid)) {
+                if (auto it = byFlatpak_.find(*flatpak); it != byFlatpak_.end()) {
+                    index = it.value();
+                    leader = !f.parent || flatpakOf(*f.parent) != flatpak;
+                }
+            }
+        }
+        if (!index) {
+            if (auto it = byProgram_.find(*f.exe); it != byProgram_.end()) {
+                index = it.value();
+                const ProcessFacts* p = parentFacts(f);
+                leader = p == nullptr || p->exe != f.exe;
+            }
+        }
+        if (!index || !leader) {
+            continue;
+        }
+        const auto& app = apps[*index];
+        out.emplace(pid, RunningApp{pid, app.id, app.location, ActivationPolicy::regular});
+    }
+    return out;
+}
+
+std::optional<qsizetype> LinuxWorkspace::scopeIndex(const AppScope& scope) const {
+    QStringList candidates{scope.appId};
+    if (scope.launcher && *scope.launcher != u"snap") {
+        // An unescaped dash may have split the id itself.
+        candidates << *scope.launcher + u'-' + scope.appId;
+    }
+    for (const QString& id : candidates) {
+        if (scope.launcher == u"flatpak") {
+            if (auto it = byFlatpak_.find(id); it != byFlatpak_.end()) {
+                return it.value();
+            }
+        }
+        if (auto it = byDesktop_.find(id); it != byDesktop_.end()) {
+            return it.value();
+        }
+        if (auto it = byCanonical_.find(CanonicalAppIds::canonical(id)); it != byCanonical_.end()) {
+            return it.value();
+        }
+    }
+    return std::nullopt;
+}
+
+void LinuxWorkspace::buildLookup(const QList<LinuxAppCatalog::Application>& apps) const {
+    byDesktop_.clear();
+    byCanonical_.clear();
+    byFlatpak_.clear();
+    byProgram_.clear();
+    QSet<QString> ambiguous;
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        const auto& app = apps[i];
+        byDesktop_.insert(app.desktopId, i);
+        byCanonical_.insert(app.id, i);
+        if (!app.entry.flatpakId.isEmpty()) {
+            byFlatpak_.insert(app.entry.flatpakId, i);
+            continue;
+        }
+        const auto program = app.entry.execProgram();
+        if (!program) {
+            continue;
+        }
+        QString path =
+            QDir::isAbsolutePath(*program) ? *program : QStandardPaths::findExecutable(*program);
+        path = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+        if (path.isEmpty() || isSharedProgram(path) || ambiguous.contains(path)) {
+            continue;
+        }
+        if (byProgram_.contains(path)) {
+            // Two entries start the same program (a browser and its private window): which one
+            // is running cannot be told from the process, so neither is claimed by it.
+            byProgram_.remove(path);
+            ambiguous.insert(path);
+            continue;
+        }
+        byProgram_.insert(path, i);
+    }
+    lookupGeneration_ = catalog_.generation();
+}
+
+void LinuxWorkspace::rescan() {
+    std::map<std::int32_t, RunningApp> next = scan();
+    QStringList launched;
+    int terminated = 0;
+    for (const auto& [pid, app] : next) {
+        const auto it = running_.find(pid);
+        if (it == running_.end() || it->second != app) {
+            launched << app.bundleID.value_or(QString());
+        }
+    }
+    for (const auto& [pid, app] : running_) {
+        const auto it = next.find(pid);
+        if (it == next.end() || it->second != app) {
+            ++terminated;
+        }
+    }
+    running_ = std::move(next);
+    // Listeners read the new list, so the signals follow the update.
+    for (int i = 0; i < terminated; ++i) {
+        emit didTerminateApplication();
+    }
+    for (const QString& id : launched) {
+        emit didLaunchApplication(id);
+    }
+}
+
+void LinuxWorkspace::prepareForSleep(bool start) {
+    if (!start) {
+        emit didWake();
+    }
+}
+
+QList<RunningApp> LinuxWorkspace::runningApplications() const {
+    QList<RunningApp> out;
+    out.reserve(qsizetype(running_.size()));
+    for (const auto& [pid, app] : running_) {
+        out.append(app);
+    }
+    return out;
+}
+
+std::optional<RunningApp> LinuxWorkspace::runningApplication(std::int32_t pid) const {
+    const auto it = running_.find(pid);
+    if (it == running_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::optional<QString> LinuxWorkspace::applicationLocation(const QString& bundleID) const {
+    for (const auto& app : catalog_.applications()) {
+        if (app.id == bundleID) {
+            return app.location;
+        }
+    }
+    return std::nullopt;
+}
+
+QIcon LinuxWorkspace::iconNamed(const QString& name) const {
+    if (name.isEmpty()) {
+        return {};
+    }
+    if (QDir::isAbsolutePath(name)) {
+        return QFileInfo(name).isFile() ? QIcon(name) : QIcon();
+    }
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull() && name.contains(u'.')) {
+        // Some entries name the icon file ("app.png") rather than the icon.
+        icon = QIcon::fromTheme(QFileInfo(name).completeBaseName());
+    }
+    return icon;
+}
+
+QIcon LinuxWorkspace::fileIcon(const QString& path) const {
+    if (path.endsWith(catalog_.entrySuffix())) {
+        if (const auto entry = catalog_.entryAt(path)) {
+            QIcon icon = iconNamed(entry->icon);
+            return icon.isNull() ? iconNamed(QStringLiteral("application-x-executable")) : icon;
+        }
+    }
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return {};
+    }
+    if (info.isDir()) {
+        return iconNamed(QStringLiteral("folder"));
+    }
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(info);
+    QIcon icon = iconNamed(mime.iconName());
+    return icon.isNull() ? iconNamed(mime.genericIconName()) : icon;
+}
+
+QIcon LinuxWorkspace::symbolImage(const QString& name) const {
+    QIcon icon = iconNamed(name);
+    if (!icon.isNull()) {
+        return icon;
+    }
+    for (const auto& symbol : kSymbols) {
+        if (symbol.symbol != name) {
+            continue;
+        }
+        for (QStringView themed : symbol.names) {
+            icon = iconNamed(themed.toString());
+            if (!icon.isNull()) {
+                return icon;
+            }
+        }
+    }
+    return {};
+}
+
+bool LinuxWorkspace::isOpenable(const QUrl& url) {
+    if (!url.isValid()) {
+        return false;
+    }
+    const QString scheme = url.scheme();
+    if (scheme == u"http" || scheme == u"https") {
+        return !url.host().isEmpty();
+    }
+    return scheme == u"larkspindle";
+}
+
+bool LinuxWorkspace::openUrl(const QUrl& url) {
+    if (!isOpenable(url)) {
+        return false;
+    }
+    // An argument vector, never a shell line: the address cannot become a command.
+    return QProcess::startDetached(options_.opener, {url.toString(QUrl::FullyEncoded)});
+}
+
+}  // namespace lk

@@ -1,0 +1,73 @@
+// The workspace on a Linux desktop: the running applications are the processes an installed
+// entry accounts for (by app scope, flatpak id or the entry's program); launches and exits come
+// from comparing one scan with the last, on a slow timer; wake from logind, became-active from
+// the application state; icons from the icon theme; URLs through xdg-open.
+#pragma once
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QTimer>
+#include <map>
+
+#include "platform/Workspace.h"
+#include "platform/linux/desktop/LinuxAppCatalog.h"
+#include "platform/linux/desktop/LinuxProcessInfo.h"
+
+namespace lk {
+
+class LinuxWorkspace : public Workspace {
+    Q_OBJECT
+public:
+    struct Options {
+        // Time between scans; 0 scans only when rescan() is called.
+        int scanIntervalMs = 2000;
+        // The bus logind speaks on; a disconnected one means no wake signal.
+        std::optional<QDBusConnection> sleepBus;
+        // The program that opens addresses.
+        QString opener = QStringLiteral("xdg-open");
+    };
+
+    LinuxWorkspace(const LinuxAppCatalog& catalog, const LinuxProcessInfo& process, Options options,
+                   QObject* parent = nullptr);
+
+    QList<RunningApp> runningApplications() const override;
+    std::optional<RunningApp> runningApplication(std::int32_t pid) const override;
+    std::optional<QString> applicationLocation(const QString& bundleID) const override;
+    QIcon fileIcon(const QString& path) const override;
+    QIcon symbolImage(const QString& name) const override;
+    bool openUrl(const QUrl& url) override;
+
+    // Whether openUrl hands this address on: web pages and our own scheme only.
+    static bool isOpenable(const QUrl& url);
+
+public slots:
+    // Scans the processes once and signals what launched and what exited since the last scan.
+    void rescan();
+
+private slots:
+    void prepareForSleep(bool start);
+
+private:
+    struct ProcessFacts {
+        std::optional<QString> exe;
+        std::optional<std::int32_t> parent;
+        std::optional<AppScope> scope;
+        std::optional<QString> flatpak;  // read when first needed; empty for none
+    };
+    std::map<std::int32_t, RunningApp> scan() const;
+    std::optional<qsizetype> scopeIndex(const AppScope& scope) const;
+    void buildLookup(const QList<LinuxAppCatalog::Application>& apps) const;
+    QIcon iconNamed(const QString& name) const;
+
+    const LinuxAppCatalog& catalog_;
+    const LinuxProcessInfo& process_;
+    Options options_;
+    QTimer timer_;
+    std::map<std::int32_t, RunningApp> running_;
+    // Entry indexes by desktop id, canonical id, flatpak id and program path.
+    mutable QHash<QString, qsizetype> byDesktop_, byCanonical_, byFlatpak_, byProgram_;
+    mutable int lookupGeneration_ = -1;
+    bool active_ = false;
+};
+
+}  // namespace lk
