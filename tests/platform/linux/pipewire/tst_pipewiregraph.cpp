@@ -1,0 +1,294 @@
+// The graph questions behind the process list, the default device and routing, on
+// hand-made graphs.
+#include <QtTest>
+
+#include "platform/linux/pipewire/ObjectIdTable.h"
+#include "platform/linux/pipewire/PipeWireGraph.h"
+#include "platform/linux/pipewire/TapRouting.h"
+
+using namespace lk;
+using Node = PipeWireGraph::Node;
+using Client = PipeWireGraph::Client;
+
+namespace {
+
+constexpr std::uint32_t kSpeakers = 30, kMic = 31, kMonitorRecorder = 50;
+
+Node makeNode(std::uint64_t serial, const QString& name, const QString& cls, const QString& state) {
+    Node n;
+    n.serial = serial;
+    n.name = name;
+    n.mediaClass = cls;
+    n.state = state;
+    return n;
+}
+
+Client makeClient(std::optional<std::int32_t> pid) {
+    Client c;
+    c.pid = pid;
+    return c;
+}
+
+// speakers (sink), microphone (source), and clients 40.. with one stream node each.
+PipeWireGraph baseGraph() {
+    PipeWireGraph g;
+    g.nodes[kSpeakers] = makeNode(30, "speakers", "Audio/Sink", "running");
+    g.nodes[kMic] = makeNode(31, "microphone", "Audio/Source/Virtual", "running");
+    g.metadata[{0u, "default.audio.sink"}] = {"Spa:String:JSON", "{\"name\":\"speakers\"}"};
+    return g;
+}
+
+void addStream(PipeWireGraph& g, std::uint32_t node, std::uint32_t client, std::int32_t pid,
+               const QString& cls, const QString& state) {
+    g.clients[client] = makeClient(pid);
+    g.nodes[node] = makeNode(node + 100, "app", cls, state);
+    g.nodes[node].clientId = client;
+}
+
+}  // namespace
+
+class TestPipeWireGraph : public QObject {
+    Q_OBJECT
+
+private slots:
+    void processFlags_data() {
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<std::uint32_t>("linkedFrom");  // 0: no link
+        QTest::addColumn<bool>("output");
+        QTest::addColumn<bool>("input");
+        QTest::newRow("running playback is output") << "Stream/Output/Audio"
+                                                    << "running" << 0u << true << false;
+        QTest::newRow("corked playback is neither") << "Stream/Output/Audio"
+                                                    << "suspended" << 0u << false << false;
+        QTest::newRow("recording the microphone is input") << "Stream/Input/Audio"
+                                                           << "running" << kMic << false << true;
+        QTest::newRow("recording a sink's monitor is not input")
+            << "Stream/Input/Audio"
+            << "running" << kSpeakers << false << false;
+        QTest::newRow("idle recorder is not input") << "Stream/Input/Audio"
+                                                    << "idle" << kMic << false << false;
+        QTest::newRow("running recorder with no link yet is not input")
+            << "Stream/Input/Audio"
+            << "running" << 0u << false << false;
+    }
+    void processFlags() {
+        QFETCH(QString, cls);
+        QFETCH(QString, state);
+        QFETCH(std::uint32_t, linkedFrom);
+        QFETCH(bool, output);
+        QFETCH(bool, input);
+        PipeWireGraph g = baseGraph();
+        addStream(g, 60, 40, 1234, cls, state);
+        if (linkedFrom) {
+            g.links[70] = {linkedFrom, 60};
+        }
+        const auto list = g.processes();
+        QCOMPARE(list.size(), std::size_t(1));
+        QCOMPARE(list[0].pid, 1234);
+        QCOMPARE(list[0].runningOutput, output);
+        QCOMPARE(list[0].runningInput, input);
+    }
+
+    void captureSinkFlagMarksAMonitorRecorder() {
+        PipeWireGraph g = baseGraph();
+        addStream(g, kMonitorRecorder, 40, 77, "Stream/Input/Audio", "running");
+        g.nodes[kMonitorRecorder].captureSink = true;
+        g.links[70] = {kMic, kMonitorRecorder};
+        QVERIFY(!g.processes()[0].runningInput);
+    }
+
+    void oneProcessPerPidAcrossClientsAndStreams() {
+        PipeWireGraph g = baseGraph();
+        addStream(g, 60, 40, 500, "Stream/Output/Audio", "suspended");
+        addStream(g, 61, 41, 500, "Stream/Output/Audio", "running");
+        addStream(g, 62, 42, 600, "Stream/Output/Audio", "running");
+        g.clients[43] = makeClient(700);  // a client without streams is not listed
+        const auto list = g.processes();
+        QCOMPARE(list.size(), std::size_t(2));
+        QCOMPARE(list[0].pid, 500);
+        QVERIFY(list[0].runningOutput);
+        QCOMPARE(list[1].pid, 600);
+        QCOMPARE(g.knownPids(), (std::vector<std::int32_t>{500, 600, 700}));
+    }
+
+    void pidFallsBackToTheNodeAndNeverIsZero_data() {
+        QTest::addColumn<std::optional<std::int32_t>>("clientPid");
+        QTest::addColumn<std::optional<std::int32_t>>("nodePid");
+        QTest::addColumn<std::optional<std::int32_t>>("expected");
+        QTest::newRow("client pid wins")
+            << std::optional(10) << std::optional(20) << std::optional(10);
+        QTest::newRow("node pid when the client has none")
+            << std::optional<std::int32_t>() << std::optional(20) << std::optional(20);
+        QTest::newRow("zero is no pid")
+            << std::optional(0) << std::optional(0) << std::optional<std::int32_t>();
+        QTest::newRow("negative is no pid")
+            << std::optional(-1) << std::optional<std::int32_t>() << std::optional<std::int32_t>();
+    }
+    void pidFallsBackToTheNodeAndNeverIsZero() {
+        QFETCH(std::optional<std::int32_t>, clientPid);
+        QFETCH(std::optional<std::int32_t>, nodePid);
+        QFETCH(std::optional<std::int32_t>, expected);
+        PipeWireGraph g = baseGraph();
+        g.clients[40] = makeClient(clientPid);
+        g.nodes[60] = makeNode(160, "app", "Stream/Output/Audio", "running");
+        g.nodes[60].clientId = 40;
+        g.nodes[60].pid = nodePid;
+        QCOMPARE(g.pidOf(g.nodes[60]), expected);
+        QCOMPARE(g.processes().size(), std::size_t(expected ? 1 : 0));
+    }
+
+    void bundleId_data() {
+        QTest::addColumn<QString>("portal");
+        QTest::addColumn<QString>("clientAppId");
+        QTest::addColumn<QString>("nodeAppId");
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("flatpak app id wins") << "com.spotify.Client"
+                                             << "spotify"
+                                             << "" << std::optional<QString>("com.spotify.Client");
+        QTest::newRow("application.id of the client")
+            << ""
+            << "org.gnome.Rhythmbox3"
+            << "" << std::optional<QString>("org.gnome.Rhythmbox3");
+        QTest::newRow("application.id of a stream")
+            << ""
+            << ""
+            << "firefox" << std::optional<QString>("firefox");
+        QTest::newRow("none is absent") << ""
+                                        << ""
+                                        << "" << std::optional<QString>();
+    }
+    void bundleId() {
+        QFETCH(QString, portal);
+        QFETCH(QString, clientAppId);
+        QFETCH(QString, nodeAppId);
+        QFETCH(std::optional<QString>, expected);
+        PipeWireGraph g = baseGraph();
+        addStream(g, 60, 40, 99, "Stream/Output/Audio", "running");
+        g.clients[40].portalAppId = portal;
+        g.clients[40].applicationId = clientAppId;
+        g.nodes[60].applicationId = nodeAppId;
+        QCOMPARE(g.bundleIdOf(99), expected);
+    }
+
+    void defaultSink_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("json name")
+            << "{\"name\":\"speakers\"}" << std::optional<QString>("speakers");
+        QTest::newRow("not json") << "speakers" << std::optional<QString>();
+        QTest::newRow("empty name") << "{\"name\":\"\"}" << std::optional<QString>();
+    }
+    void defaultSink() {
+        QFETCH(QString, value);
+        QFETCH(std::optional<QString>, expected);
+        PipeWireGraph g = baseGraph();
+        g.metadata[{0u, "default.audio.sink"}].value = value;
+        QCOMPARE(g.defaultSinkName(), expected);
+    }
+
+    void channelsFromPosition_data() {
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("stereo") << "[ FL FR ]" << 2;
+        QTest::newRow("commas") << "[FL,FR,FC,LFE,RL,RR]" << 6;
+        QTest::newRow("mono") << "[ MONO ]" << 1;
+        QTest::newRow("empty") << "[ ]" << 0;
+    }
+    void channelsFromPosition() {
+        QFETCH(QString, position);
+        QFETCH(int, channels);
+        QCOMPARE(PipeWireGraph::channelsFromPosition(position), channels);
+    }
+
+    void danglingTargets_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("serial of a gone tap") << "target.object"
+                                              << "999" << true;
+        QTest::newRow("serial of a live sink") << "target.object"
+                                               << "30" << false;
+        QTest::newRow("node id of a gone node") << "target.node"
+                                                << "998" << true;
+        QTest::newRow("follow the default stays") << "target.node"
+                                                  << "-1" << false;
+        QTest::newRow("the user's sink by name may come back") << "target.object"
+                                                               << "bluetooth-headset" << false;
+        QTest::newRow("our gone tap by name") << "target.object"
+                                              << "larkspindle.tap.3" << true;
+        QTest::newRow("other keys are not routing") << "volume"
+                                                    << "999" << false;
+    }
+    void danglingTargets() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, dangling);
+        PipeWireGraph g = baseGraph();
+        addStream(g, 60, 40, 99, "Stream/Output/Audio", "running");
+        g.metadata[{60u, key}] = {"Spa:Id", value};
+        const auto found = g.danglingTargets("larkspindle.tap.");
+        QCOMPARE(!found.empty(), dangling);
+    }
+
+    void routing_data() {
+        QTest::addColumn<bool>("exclusive");
+        QTest::addColumn<QList<int>>("pids");  // per-source: taken; exclusive: left out
+        QTest::addColumn<QList<int>>("routed");
+        // Streams: 60 pid 100, 61 pid 200, 62 pid 300 (ours), 63 pid 400 (a filter)
+        QTest::newRow("per-source takes its pid") << false << QList<int>{100} << QList<int>{60};
+        QTest::newRow("per-source may take ours") << false << QList<int>{300} << QList<int>{62};
+        QTest::newRow("global takes all but the excluded, ours and filters")
+            << true << QList<int>{100} << QList<int>{61};
+    }
+    void routing() {
+        QFETCH(bool, exclusive);
+        QFETCH(QList<int>, pids);
+        QFETCH(QList<int>, routed);
+        PipeWireGraph g = baseGraph();
+        addStream(g, 60, 40, 100, "Stream/Output/Audio", "running");
+        addStream(g, 61, 41, 200, "Stream/Output/Audio", "running");
+        addStream(g, 62, 42, 300, "Stream/Output/Audio", "running");
+        addStream(g, 63, 43, 400, "Stream/Output/Audio", "running");
+        g.nodes[63].linkGroup = "loopback-1";
+        addStream(g, 64, 44, 200, "Stream/Input/Audio", "running");  // capture never moves
+        TapRouting::Tap tap{80, std::set<std::int32_t>(pids.begin(), pids.end()), exclusive};
+        const auto wanted = TapRouting::wanted(g, {tap}, 300);
+        QList<int> got;
+        for (const auto& [node, sink] : wanted) {
+            QCOMPARE(sink, 80u);
+            got.append(int(node));
+        }
+        QCOMPARE(got, routed);
+    }
+
+    void perSourceTapWinsOverTheGlobalOne() {
+        PipeWireGraph g = baseGraph();
+        addStream(g, 60, 40, 100, "Stream/Output/Audio", "running");
+        addStream(g, 61, 41, 200, "Stream/Output/Audio", "running");
+        const TapRouting::Tap global{80, {100}, true};
+        const TapRouting::Tap kept{81, {100}, false};
+        const auto wanted = TapRouting::wanted(g, {global, kept}, 1);
+        QCOMPARE(wanted.at(60), 81u);
+        QCOMPARE(wanted.at(61), 80u);
+    }
+
+    void objectIdsAreStableAndNeverReused() {
+        ObjectIdTable ids;
+        const auto a = ids.idFor("pid:10");
+        const auto b = ids.idFor("sink:speakers");
+        QVERIFY(a != 0 && a != kAudioObjectSystemObject && b != a);
+        QCOMPARE(ids.idFor("pid:10"), a);
+        QCOMPARE(ids.keyOf(b), std::optional<QString>("sink:speakers"));
+        ids.retainIf([](const QString& key) { return !key.startsWith("pid:"); });
+        QVERIFY(!ids.find("pid:10"));
+        QVERIFY(!ids.keyOf(a));
+        const auto again = ids.idFor("pid:10");  // the same pid, a new process
+        QVERIFY(again != a && again != b);
+        ids.remove("sink:speakers");
+        QVERIFY(ids.idFor("sink:speakers") != b);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPipeWireGraph)
+#include "tst_pipewiregraph.moc"
