@@ -27,21 +27,27 @@ QString unescape(const QString& part) {
     return QString::fromUtf8(out);
 }
 
-// The path of the cgroup hierarchy systemd manages: v2's "0::" line, else v1's name=systemd.
+// The path of the cgroup hierarchy systemd manages: v2's "0::" line, or v1's name=systemd on a
+// hybrid system, where the unified line may say only "/".
 QString systemdPath(const QString& cgroupText) {
+    QString unified;
     QString legacy;
     for (const QString& line : cgroupText.split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(u"0::")) {
-            return line.mid(3);
+            unified = line.mid(3).trimmed();
+            continue;
         }
         const qsizetype first = line.indexOf(u':');
         const qsizetype second = line.indexOf(u':', first + 1);
         if (first >= 0 && second > first &&
             line.mid(first + 1, second - first - 1) == u"name=systemd") {
-            legacy = line.mid(second + 1);
+            legacy = line.mid(second + 1).trimmed();
         }
     }
-    return legacy;
+    if (!legacy.isEmpty() && (unified.isEmpty() || unified == u"/")) {
+        return legacy;
+    }
+    return unified;
 }
 
 }  // namespace

@@ -225,7 +225,11 @@ void LinuxWorkspace::buildLookup(const QList<LinuxAppCatalog::Application>& apps
         }
         QString path =
             QDir::isAbsolutePath(*program) ? *program : QStandardPaths::findExecutable(*program);
-        path = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+        if (!path.isEmpty()) {
+            // The kernel reports the resolved program; a missing one is compared as written.
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            path = canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+        }
         if (path.isEmpty() || isSharedProgram(path) || ambiguous.contains(path)) {
             continue;
         }
