@@ -73,8 +73,16 @@ public:
         return path;
     }
 
-    QProcess* start(const QString& program, const QStringList& args) {
+    QProcess* start(const QString& program, const QStringList& args,
+                    const QStringList& environment = {}) {
         auto p = std::make_unique<QProcess>();
+        if (!environment.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const QString& entry : environment) {
+                env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+            }
+            p->setProcessEnvironment(env);
+        }
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(program, args);
         if (!p->waitForStarted(3000)) {
@@ -85,8 +93,9 @@ public:
         return processes_.back().get();
     }
 
-    QProcess* play(const QString& file, const QStringList& extra = {}) {
-        return start(QStringLiteral("paplay"), extra + QStringList{file});
+    QProcess* play(const QString& file, const QStringList& extra = {},
+                   const QStringList& environment = {}) {
+        return start(QStringLiteral("paplay"), extra + QStringList{file}, environment);
     }
 
     // Starts recording the speakers' monitor as raw float32 stereo.

@@ -140,21 +140,38 @@ private slots:
         QVERIFY2(back > 0.45, qPrintable(QString::number(back)));  // two full tones
     }
 
+    // A second paplay that names the first one's pid as its own stands for the tapped
+    // process opening another stream; a third, plain one must stay untouched.
     void streamOpenedLaterJoinsItsTap() {
         AudioRig rig;
         rig.record();
-        QProcess* first = rig.play(rig.tone());
+        QProcess* first = rig.play(rig.tone(440));
         const AudioObjectID object = playingObject(first);
         QVERIFY(object != 0);
-        AppVolumeTap tap(*hw_, {object}, output(), false, 0.0f);
+        AppVolumeTap tap(*hw_, {object}, output(), false, 0.25f);
         tap.start();
-        QVERIFY(rig.levelAhead() < 1e-4);
-        // The same process opening a second stream is what pulse clients do on a new track;
-        // paplay cannot, so a stream of another process is checked to stay untouched instead.
-        QProcess* stranger = rig.play(rig.tone(660));
+        QProcess* later = rig.play(
+            rig.tone(660), {},
+            {QStringLiteral("PULSE_PROP=application.process.id=%1").arg(first->processId())});
+        QVERIFY(later);
+        QVERIFY(AudioRig::waitProcesses(*hw_, [&](const QList<AudioProcess>& list) {
+            return std::none_of(list.begin(), list.end(),
+                                [&](const AudioProcess& p) { return p.pid == later->processId(); });
+        }));
+        first->kill();
+        first->waitForFinished();
+        const double level =
+            rig.waitLevel([](double l) { return std::abs(l - AudioRig::kFullRms * 0.25) < 0.005; });
+        qInfo("later stream of the tapped process: %.4f", level);
+        QVERIFY2(std::abs(AudioRig::dB(level / AudioRig::kFullRms) - AudioRig::dB(0.25)) <= 0.5,
+                 qPrintable(QString::number(level)));
+
+        QProcess* stranger = rig.play(rig.tone(880));
         QVERIFY(playingObject(stranger) != 0);
-        const double level = rig.levelAhead(300, 200);
-        QVERIFY2(std::abs(level - AudioRig::kFullRms) < 0.01, qPrintable(QString::number(level)));
+        // 0.25 of one tone and all of another
+        const double both = rig.waitLevel([](double l) { return l > 0.36; });
+        QVERIFY2(std::abs(both - std::hypot(AudioRig::kFullRms, AudioRig::kFullRms * 0.25)) < 0.01,
+                 qPrintable(QString::number(both)));
     }
 
     void unmovableStreamFailsTheTapAndKeepsPlaying() {

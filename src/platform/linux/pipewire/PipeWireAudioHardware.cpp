@@ -400,7 +400,7 @@ void PipeWireAudioHardware::reroute() {
             routes.push_back(TapRouting::Tap{*tap->sink->nodeId(), tap->pids, tap->exclusive});
         }
     }
-    auto wanted = TapRouting::wanted(graph, routes, ownPid_);
+    auto wanted = TapRouting::wanted(graph, routes, ownPid_, kTapPrefix);
     // A stream that refuses to move is left where it plays.
     std::erase_if(wanted, [&](const auto& entry) {
         return graph.nodes.at(entry.first).dontReconnect && !moved_.count(entry.first);
@@ -557,11 +557,9 @@ OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& descrip
     if (tapId == kAudioObjectUnknown) {
         return audio::kBadObjectError;
     }
-    {
-        PwThreadLoop::Lock lock(*loop_);
-        if (!registry_->graph().nodeNamed(master)) {
-            return audio::kBadDeviceError;
-        }
+    PwThreadLoop::Lock lock(*loop_);
+    if (!registry_->graph().nodeNamed(master)) {
+        return audio::kBadDeviceError;
     }
     const QString key = kAggregateKey + uid;
     if (ids_.find(key)) {
@@ -580,10 +578,8 @@ OSStatus PipeWireAudioHardware::destroyAggregateDevice(AudioObjectID device) {
     if (it == aggregates_.end()) {
         return audio::kBadDeviceError;
     }
-    {
-        PwThreadLoop::Lock lock(*loop_);
-        stopAggregate(*it->second);
-    }
+    PwThreadLoop::Lock lock(*loop_);
+    stopAggregate(*it->second);
     aggregates_.erase(it);
     ids_.remove(ids_.keyOf(device).value_or(QString()));
     return audio::kNoError;
@@ -654,7 +650,7 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     // anything changes.
     std::vector<TapRouting::Tap> routes{TapRouting::Tap{*tapNode, tap.pids, tap.exclusive}};
     std::set<std::uint32_t> toMove;
-    for (const auto& [node, sink] : TapRouting::wanted(graph, routes, ownPid_)) {
+    for (const auto& [node, sink] : TapRouting::wanted(graph, routes, ownPid_, kTapPrefix)) {
         if (graph.nodes.at(node).dontReconnect) {
             return audio::kIllegalOperationError;
         }

@@ -4,10 +4,12 @@ namespace lk {
 
 std::map<std::uint32_t, std::uint32_t> TapRouting::wanted(const PipeWireGraph& graph,
                                                           const std::vector<Tap>& taps,
-                                                          std::int32_t ownPid) {
+                                                          std::int32_t ownPid,
+                                                          const QString& ownPrefix) {
     std::map<std::uint32_t, std::uint32_t> out;
     for (const auto& [id, node] : graph.nodes) {
-        if (!PipeWireGraph::isPlaybackStream(node)) {
+        if (!PipeWireGraph::isPlaybackStream(node) ||
+            (!ownPrefix.isEmpty() && node.name.startsWith(ownPrefix))) {
             continue;
         }
         const auto pid = graph.pidOf(node);

@@ -21,11 +21,13 @@ public:
     };
 
     // Playback stream node id → tap sink node id. A per-source tap wins over the global one;
-    // our own streams and filter nodes (a link group) never go to the global tap; the tap
-    // sinks themselves never move.
+    // our own streams and filter nodes (a link group) never go to the global tap; the streams
+    // of our taps (names starting with `ownPrefix`) never move at all, so a tap can never
+    // feed itself.
     static std::map<std::uint32_t, std::uint32_t> wanted(const PipeWireGraph& graph,
                                                          const std::vector<Tap>& taps,
-                                                         std::int32_t ownPid);
+                                                         std::int32_t ownPid,
+                                                         const QString& ownPrefix);
 };
 
 }  // namespace lk

@@ -237,7 +237,8 @@ private slots:
         QTest::addColumn<QList<int>>("routed");
         // Streams: 60 pid 100, 61 pid 200, 62 pid 300 (ours), 63 pid 400 (a filter)
         QTest::newRow("per-source takes its pid") << false << QList<int>{100} << QList<int>{60};
-        QTest::newRow("per-source may take ours") << false << QList<int>{300} << QList<int>{62};
+        QTest::newRow("per-source may take ours, never a tap's own output")
+            << false << QList<int>{300} << QList<int>{62};
         QTest::newRow("global takes all but the excluded, ours and filters")
             << true << QList<int>{100} << QList<int>{61};
     }
@@ -251,9 +252,11 @@ private slots:
         addStream(g, 62, 42, 300, "Stream/Output/Audio", "running");
         addStream(g, 63, 43, 400, "Stream/Output/Audio", "running");
         g.nodes[63].linkGroup = "loopback-1";
-        addStream(g, 64, 44, 200, "Stream/Input/Audio", "running");  // capture never moves
+        addStream(g, 64, 44, 200, "Stream/Input/Audio", "running");   // capture never moves
+        addStream(g, 65, 45, 300, "Stream/Output/Audio", "running");  // a tap's own output
+        g.nodes[65].name = "larkspindle.tap.0.playback";
         TapRouting::Tap tap{80, std::set<std::int32_t>(pids.begin(), pids.end()), exclusive};
-        const auto wanted = TapRouting::wanted(g, {tap}, 300);
+        const auto wanted = TapRouting::wanted(g, {tap}, 300, "larkspindle.tap.");
         QList<int> got;
         for (const auto& [node, sink] : wanted) {
             QCOMPARE(sink, 80u);
@@ -268,7 +271,7 @@ private slots:
         addStream(g, 61, 41, 200, "Stream/Output/Audio", "running");
         const TapRouting::Tap global{80, {100}, true};
         const TapRouting::Tap kept{81, {100}, false};
-        const auto wanted = TapRouting::wanted(g, {global, kept}, 1);
+        const auto wanted = TapRouting::wanted(g, {global, kept}, 1, "larkspindle.tap.");
         QCOMPARE(wanted.at(60), 81u);
         QCOMPARE(wanted.at(61), 80u);
     }
