@@ -1,0 +1,397 @@
+#include "scenes/SceneController.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+#include <algorithm>
+
+#include "obs/OBSMonitor.h"
+#include "platform/Defaults.h"
+#include "platform/Platform.h"
+#include "platform/Workspace.h"
+#include "scenes/HotKeyCenter.h"
+#include "scenes/SceneCoding.h"
+#include "store/AudioStore.h"
+
+namespace lk {
+
+namespace {
+
+// Equal texts, in time that depends only on their lengths, so a guessed key learns nothing
+// from how fast it is refused.
+bool constantTimeEquals(const QString& a, const QString& b) {
+    const QByteArray left = a.toUtf8();
+    const QByteArray right = b.toUtf8();
+    const qsizetype length = std::max(left.size(), right.size());
+    unsigned difference = left.size() == right.size() ? 0u : 1u;
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto x = static_cast<unsigned char>(i < left.size() ? left[i] : 0);
+        const auto y = static_cast<unsigned char>(i < right.size() ? right[i] : 0);
+        difference |= static_cast<unsigned>(x ^ y);
+    }
+    return difference == 0;
+}
+
+// The host as written, between "//" and the path, without user info or port; QUrl would
+// lower-case it, and the scheme's host is compared exactly.
+QString rawHost(const QString& url, qsizetype afterScheme) {
+    if (url.mid(afterScheme, 2) != QLatin1String("//")) {
+        return {};
+    }
+    const qsizetype begin = afterScheme + 2;
+    qsizetype end = begin;
+    while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#') {
+        ++end;
+    }
+    QString authority = url.mid(begin, end - begin);
+    authority = authority.mid(authority.lastIndexOf(u'@') + 1);
+    if (const qsizetype colon = authority.lastIndexOf(u':'); colon >= 0) {
+        authority.truncate(colon);
+    }
+    return authority;
+}
+
+// Our weekday numbering, 1 Sunday … 7 Saturday.
+int weekdayOf(const QDate& date) {
+    return date.dayOfWeek() % 7 + 1;
+}
+
+}  // namespace
+
+SceneController::SceneController(AudioStore& audio, const Platform& platform, HotKeyCenter& hotKeys,
+                                 QObject* parent)
+    : QObject(parent),
+      audio_(audio),
+      defaults_(platform.defaults),
+      clock_(platform.clock),
+      hotKeys_(hotKeys),
+      keychain_(platform.secrets),
+      obs_(std::make_unique<OBSMonitor>(platform.workspace, platform.defaults, platform.clock,
+                                        Keychain(platform.secrets))) {
+    scenes_ = SceneCoding::read(defaults_.value(scenesKey));
+
+    const QPointer<SceneController> self(this);
+    audio_.setOnCallStateChange([self](bool active) {
+        if (self) {
+            self->setTrigger(SceneTrigger::call, active);
+        }
+    });
+    obs_->setOnLiveChange([self](bool live) {
+        if (self) {
+            self->setTrigger(SceneTrigger::live, live);
+        }
+    });
+
+    updateOBS();
+    registerShortcuts();
+    scheduleTick();
+    reconcile();
+
+    // A wake may have slept through a schedule's start, and the monotonic wait with it.
+    connect(&platform.workspace, &Workspace::didWake, this, [this] {
+        scheduleTick();
+        reconcile();
+    });
+}
+
+SceneController::~SceneController() = default;
+
+template <typename T>
+void SceneController::assign(T& field, T value, void (SceneController::*changed)()) {
+    if (field == value) {
+        return;
+    }
+    field = std::move(value);
+    emit(this->*changed)();
+}
+
+void SceneController::setScenes(QList<SoundScene> scenes) {
+    assign(scenes_, std::move(scenes), &SceneController::scenesChanged);
+}
+
+QList<SoundScene> SceneController::menuBarScenes() const {
+    QList<SoundScene> shown;
+    std::copy_if(scenes_.begin(), scenes_.end(), std::back_inserter(shown),
+                 [](const SoundScene& scene) { return scene.showInMenuBar; });
+    return shown;
+}
+
+std::optional<SoundScene> SceneController::scene(const QString& id) const {
+    for (const SoundScene& candidate : scenes_) {
+        if (candidate.id == id) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+void SceneController::setActive(std::optional<QString> id, bool automatic) {
+    activeIsAutomatic_ = id && automatic;
+    assign(activeID_, std::move(id), &SceneController::activeIDChanged);
+}
+
+void SceneController::toggle(const QString& id) {
+    if (activeID_ == id) {
+        turnOff();
+        return;
+    }
+    if (const auto found = scene(id)) {
+        setActive(found->id, false);
+        audio_.activate(*found);
+    }
+}
+
+void SceneController::dismissWanted() {
+    for (const SoundScene& wanted : wantedScenes()) {
+        dismissed_.insert(wanted.id);
+    }
+}
+
+void SceneController::turnOff() {
+    dismissWanted();
+    setActive(std::nullopt, false);
+    audio_.deactivateScene();
+}
+
+void SceneController::syncWithAudio() {
+    if (audio_.activeScene() || !activeID_) {
+        return;
+    }
+    dismissWanted();
+    setActive(std::nullopt, false);
+}
+
+void SceneController::update(const SoundScene& changed) {
+    const auto at = std::find_if(scenes_.begin(), scenes_.end(),
+                                 [&](const SoundScene& s) { return s.id == changed.id; });
+    if (at == scenes_.end()) {
+        return;
+    }
+    QList<SoundScene> list = scenes_;
+    list[at - scenes_.begin()] = changed;
+    setScenes(std::move(list));
+    persist();
+    audio_.updateActiveScene(changed);
+    reconcile();
+}
+
+SoundScene SceneController::addScene() {
+    SoundScene created;
+    created.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    created.name = QStringLiteral("New Scene");
+    created.symbol = SceneSymbol::star;
+    for (SceneSymbol symbol : sceneSymbolCases) {
+        const bool used = std::any_of(scenes_.begin(), scenes_.end(),
+                                      [&](const SoundScene& s) { return s.symbol == symbol; });
+        if (!used) {
+            created.symbol = symbol;
+            break;
+        }
+    }
+    created.keep = {};
+    created.others = OthersRule::muted;
+    created.trigger = SceneTrigger::none;
+    created.showInMenuBar = true;
+    QList<SoundScene> list = scenes_;
+    list.append(created);
+    setScenes(std::move(list));
+    persist();
+    return created;
+}
+
+void SceneController::remove(const QString& id) {
+    if (activeID_ == id) {
+        turnOff();
+    }
+    QList<SoundScene> list = scenes_;
+    list.removeIf([&](const SoundScene& s) { return s.id == id; });
+    setScenes(std::move(list));
+    persist();
+}
+
+QList<SoundScene> SceneController::wantedScenes() const {
+    const QDateTime now = clock_.wallNow().toLocalTime();
+    const bool haveTime = now.isValid();
+    const int weekday = haveTime ? weekdayOf(now.date()) : 0;
+    const int minute = haveTime ? now.time().hour() * 60 + now.time().minute() : 0;
+    QList<SoundScene> wanted;
+    for (const SoundScene& candidate : scenes_) {
+        const bool triggered =
+            candidate.trigger != SceneTrigger::none && liveTriggers_.contains(candidate.trigger);
+        const bool scheduled =
+            haveTime && candidate.schedule && candidate.schedule->covers(weekday, minute);
+        if (triggered || scheduled) {
+            wanted.append(candidate);
+        }
+    }
+    return wanted;
+}
+
+void SceneController::reconcile() {
+    const QList<SoundScene> wanted = wantedScenes();
+    std::erase_if(dismissed_, [&](const QString& id) {
+        return std::none_of(wanted.begin(), wanted.end(),
+                            [&](const SoundScene& s) { return s.id == id; });
+    });
+    if (activeID_ && !activeIsAutomatic_) {
+        return;
+    }
+    const auto candidate = std::find_if(wanted.begin(), wanted.end(), [&](const SoundScene& s) {
+        return !dismissed_.contains(s.id);
+    });
+    if (candidate != wanted.end()) {
+        if (candidate->id == activeID_) {
+            return;
+        }
+        setActive(candidate->id, true);
+        audio_.activate(*candidate);
+        return;
+    }
+    if (activeID_) {
+        setActive(std::nullopt, false);
+        audio_.deactivateScene();
+    }
+}
+
+void SceneController::setTrigger(SceneTrigger trigger, bool holds) {
+    if (holds) {
+        liveTriggers_.insert(trigger);
+    } else {
+        liveTriggers_.erase(trigger);
+    }
+    reconcile();
+}
+
+void SceneController::persist() {
+    if (const auto data = SceneCoding::encode(scenes_)) {
+        defaults_.setValue(scenesKey, *data);
+    }
+    registerShortcuts();
+    updateOBS();
+}
+
+void SceneController::updateOBS() {
+    const bool waitsForOBS = std::any_of(scenes_.begin(), scenes_.end(), [](const SoundScene& s) {
+        return s.trigger == SceneTrigger::live;
+    });
+    if (waitsForOBS) {
+        obs_->start();
+    } else {
+        obs_->stop();
+    }
+}
+
+void SceneController::registerShortcuts() {
+    hotKeys_.unregisterAll();
+    const QPointer<SceneController> self(this);
+    for (const SoundScene& withKey : scenes_) {
+        if (withKey.shortcut) {
+            hotKeys_.registerHotKey(*withKey.shortcut, [self, id = withKey.id] {
+                if (self) {
+                    self->toggle(id);
+                }
+            });
+        }
+    }
+}
+
+void SceneController::scheduleTick() {
+    const QDateTime now = clock_.wallNow().toLocalTime();
+    const QTime time = now.time();
+    const Clock::Duration intoMinute{time.isValid() ? time.second() * 1000 + time.msec() : 0};
+    const Clock::Duration delay = std::chrono::minutes(1) - intoMinute + tickDelay;
+    tick_ = clock_.after(delay, this, [this] {
+        scheduleTick();
+        reconcile();
+    });
+}
+
+QString SceneController::linkKey() {
+    if (const auto stored = keychain_.read(Keychain::linkKeyAccount);
+        stored && !stored->isEmpty()) {
+        linkKey_ = *stored;
+        return *stored;
+    }
+    if (linkKey_) {
+        return *linkKey_;
+    }
+    const QVariant old = defaults_.value(linkKeyDefaultsKey);
+    if (old.typeId() == QMetaType::QString && !old.toString().isEmpty()) {
+        const QString migrated = old.toString();
+        keychain_.write(migrated, Keychain::linkKeyAccount);
+        // Only a key the password store really holds may leave the defaults, or it is lost.
+        if (keychain_.read(Keychain::linkKeyAccount) == migrated) {
+            defaults_.remove(linkKeyDefaultsKey);
+        }
+        linkKey_ = migrated;
+        return migrated;
+    }
+    const QString made = QUuid::createUuid().toString(QUuid::Id128).toLower();
+    keychain_.write(made, Keychain::linkKeyAccount);
+    linkKey_ = made;
+    return made;
+}
+
+QString SceneController::link(const SoundScene& target, const QString& action) {
+    return QStringLiteral("larkspindle://scene/") + target.id + u'/' + action +
+           QStringLiteral("?key=") + linkKey();
+}
+
+void SceneController::handle(const QString& text) {
+    static const QString scheme = QStringLiteral("larkspindle");
+    if (!text.startsWith(scheme + u':') ||
+        rawHost(text, scheme.size() + 1) != QLatin1String("scene")) {
+        return;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid()) {
+        return;
+    }
+    std::optional<QString> given;
+    for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (name == QLatin1String("key")) {
+            given = value;
+            break;
+        }
+    }
+    if (!given || given->isEmpty() || !constantTimeEquals(*given, linkKey())) {
+        return;
+    }
+    QStringList components;
+    for (const QString& part : url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts)) {
+        components << QUrl::fromPercentEncoding(part.toUtf8());
+    }
+    if (components.isEmpty()) {
+        return;
+    }
+    const QString wanted = components.first().toLower();
+    const auto target = std::find_if(scenes_.begin(), scenes_.end(), [&](const SoundScene& s) {
+        return s.id.toLower() == wanted || s.name.toLower() == wanted;
+    });
+    if (target == scenes_.end()) {
+        return;
+    }
+    const SoundScene found = *target;
+    const QString action =
+        components.size() > 1 ? components[1].toLower() : QStringLiteral("toggle");
+    if (action == QLatin1String("on")) {
+        if (found.trigger == SceneTrigger::focus) {
+            setTrigger(SceneTrigger::focus, true);
+            return;
+        }
+        setActive(found.id, false);
+        audio_.activate(found);
+    } else if (action == QLatin1String("off")) {
+        if (found.trigger == SceneTrigger::focus) {
+            setTrigger(SceneTrigger::focus, false);
+        }
+        if (activeID_ == found.id && !activeIsAutomatic_) {
+            turnOff();
+        }
+    } else {
+        toggle(found.id);
+    }
+}
+
+}  // namespace lk
