@@ -10,7 +10,7 @@ namespace {
 // Larger files are no desktop entries; reading them whole would only cost time.
 constexpr qint64 kMaxEntrySize = 1024 * 1024;
 
-QString unescapeValue(QStringView raw) {
+QString unescapeValue(const QString& raw) {
     QString out;
     out.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -42,10 +42,6 @@ QString unescapeValue(QStringView raw) {
         }
     }
     return out;
-}
-
-bool isTrue(QStringView value) {
-    return value.trimmed() == u"true";
 }
 
 // The locale keys to try, best first: lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang.
@@ -93,7 +89,10 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
 }
 
 std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text, const QString& locale) {
-    const QStringList candidates = localeCandidates(locale);
+    QByteArrayList candidates;
+    for (const QString& c : localeCandidates(locale)) {
+        candidates << c.toUtf8();
+    }
     DesktopEntry entry;
     bool inGroup = false;
     bool valid = false;                      // the first group is [Desktop Entry]
@@ -131,33 +130,37 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text, const QS
             continue;
         }
         const QByteArrayView key = line.first(eq).trimmed();
-        const QString value = QString::fromUtf8(line.sliced(eq + 1).trimmed());
+        // Most lines are translations we skip, so values are decoded only when kept.
+        const QByteArrayView raw = line.sliced(eq + 1).trimmed();
+        auto value = [raw] { return unescapeValue(QString::fromUtf8(raw)); };
 
         if (key.startsWith("Name[") && key.endsWith("]")) {
-            const QString lang = QString::fromUtf8(key.sliced(5, key.size() - 6));
-            const qsizetype rank = candidates.indexOf(lang);
-            if (rank >= 0 && rank < bestName) {
-                bestName = rank;
-                entry.name = unescapeValue(value);
+            const QByteArrayView lang = key.sliced(5, key.size() - 6);
+            for (qsizetype rank = 0; rank < bestName; ++rank) {
+                if (lang == candidates[rank]) {
+                    bestName = rank;
+                    entry.name = value();
+                    break;
+                }
             }
         } else if (key == "Name") {
-            plainName = unescapeValue(value);
+            plainName = value();
         } else if (key == "Type") {
-            entry.type = unescapeValue(value);
+            entry.type = value();
         } else if (key == "Icon") {
-            entry.icon = unescapeValue(value);
+            entry.icon = value();
         } else if (key == "Exec") {
-            entry.exec = unescapeValue(value);
+            entry.exec = value();
         } else if (key == "TryExec") {
-            entry.tryExec = unescapeValue(value);
+            entry.tryExec = value();
         } else if (key == "X-Flatpak") {
-            entry.flatpakId = unescapeValue(value);
+            entry.flatpakId = value();
         } else if (key == "Hidden") {
-            entry.hidden = isTrue(value);
+            entry.hidden = raw == "true";
         } else if (key == "NoDisplay") {
-            entry.noDisplay = isTrue(value);
+            entry.noDisplay = raw == "true";
         } else if (key == "X-GNOME-Autostart-enabled") {
-            entry.autostartDisabled = value.trimmed() == u"false";
+            entry.autostartDisabled = raw == "false";
         }
     }
     if (!valid) {
