@@ -89,24 +89,30 @@ private slots:
               backAt * 1000.0 / AudioRig::kRate);
         QTRY_VERIFY_WITH_TIMEOUT(!pwNodes().contains(QStringLiteral("larkspindle")), 2000);
 
-        // Nothing remembered: the next launch plays at full level, and a new connection
-        // clears the dead tap's routing entry.
+        // The dead tap's routing entry outlives it; a new connection clears it.
+        auto routing = [] {
+            QProcess dump;
+            dump.start(QStringLiteral("pw-metadata"),
+                       {QStringLiteral("-n"), QStringLiteral("default")});
+            dump.waitForFinished(3000);
+            return QString::fromUtf8(dump.readAllStandardOutput());
+        };
+        const bool staleSeen = routing().contains(QStringLiteral("target.object"));
+        qInfo("stale routing entry after SIGKILL: %s", staleSeen ? "yes" : "no");
+        {
+            PipeWireAudioHardware hw(::getpid());
+            QVERIFY(hw.isConnected());
+        }
+        const QString after = routing();
+        QVERIFY2(!after.contains(QStringLiteral("target.object")), qPrintable(after));
+
+        // Nothing remembered: the next launch plays at full level.
         app->kill();
         app->waitForFinished();
         QProcess* again = rig.play(rig.tone());
         QVERIFY(again);
         const double level = rig.waitLevel([](double l) { return l > 0.34; });
         QVERIFY2(std::abs(level - AudioRig::kFullRms) < 0.01, qPrintable(QString::number(level)));
-        {
-            PipeWireAudioHardware hw(::getpid());
-            QVERIFY(hw.isConnected());
-        }
-        QProcess dump;
-        dump.start(QStringLiteral("pw-metadata"),
-                   {QStringLiteral("-n"), QStringLiteral("default")});
-        dump.waitForFinished(3000);
-        const QString metadata = QString::fromUtf8(dump.readAllStandardOutput());
-        QVERIFY2(!metadata.contains(QStringLiteral("target.object")), qPrintable(metadata));
     }
 };
 

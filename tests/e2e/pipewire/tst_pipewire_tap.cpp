@@ -198,7 +198,16 @@ private slots:
 
     // Figures: the added latency (onsets of a pulse train before and after the tap) and the
     // gap while a tap at full gain starts (the longest silent run in a tone).
+    void measureLatencyAndStartGap_data() {
+        QTest::addColumn<int>("quantum");
+        QTest::newRow("quantum 256") << 256;
+        QTest::newRow("quantum 1024") << 1024;
+    }
     void measureLatencyAndStartGap() {
+        QFETCH(int, quantum);
+        AudioRig::run(QStringLiteral("pw-metadata"),
+                      {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
+                       QStringLiteral("clock.force-quantum"), QString::number(quantum)});
         AudioRig rig;
         rig.record();
         QProcess* app = rig.play(rig.pulses());
@@ -231,9 +240,9 @@ private slots:
         const qint64 after = phase(afterFrom);
         QVERIFY(before >= 0 && after >= 0);
         const qint64 added = ((after - before) % 4800 + 4800) % 4800;
-        qInfo("FIGURE added latency: %lld frames = %.2f ms at 48 kHz", added,
-              added * 1000.0 / AudioRig::kRate);
-        QVERIFY(added < 4800 / 2);
+        qInfo("FIGURE added latency at quantum %d: %lld frames = %.2f quanta = %.2f ms", quantum,
+              added, double(added) / quantum, added * 1000.0 / AudioRig::kRate);
+        QVERIFY(added <= 2 * quantum);
         tap.stop();
         app->kill();
         app->waitForFinished();
@@ -251,9 +260,13 @@ private slots:
             run = std::abs(s[i]) < 1e-3f ? run + 1 : 0;
             longest = std::max(longest, run);
         }
-        qInfo("FIGURE tap start gap: %lld frames = %.2f ms", longest,
+        qInfo("FIGURE tap start gap at quantum %d: %lld frames = %.2f ms", quantum, longest,
               longest * 1000.0 / AudioRig::kRate);
         QVERIFY(longest * 1000 / AudioRig::kRate <= 60);
+        second.stop();
+        AudioRig::run(QStringLiteral("pw-metadata"),
+                      {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
+                       QStringLiteral("clock.force-quantum"), QStringLiteral("0")});
     }
 };
 
