@@ -102,8 +102,8 @@ void perChannel(const AudioBufferList& input, AudioBufferList& output, const Tap
 }
 
 // The vectorised layouts: the tap is one interleaved stereo buffer and the output one
-// interleaved buffer of 2 or 4 channels. The gain of frame k is applied + k × step, which
-// equals the running sum of the per-channel form up to float rounding.
+// interleaved buffer of 2 or 4 channels. The gain of frame k equals the per-channel form's
+// running sum applied + step + step + … up to float rounding.
 #if defined(__GNUC__)
 #define LK_VECTOR_RENDER 1
 using F4 = float __attribute__((vector_size(16)));
@@ -131,60 +131,103 @@ inline float lanesMax(F4 v) noexcept {
     return m;
 }
 
-// out[2k + c] = in[2k + c] × g(k)
+inline F4 splat(float v) noexcept {
+    return F4{} + v;
+}
+
+// out[2k + c] = in[2k + c] × g(k), sixteen frames a round; the gain of a round's first frame
+// advances by one addition per round, and the peak is kept in independent lanes.
+template <bool Ramp>
 float stereoToStereo(const float* __restrict in, float* __restrict out, std::uint32_t n,
                      float applied, float step) noexcept {
-    const F4 two = {2.0f, 2.0f, 2.0f, 2.0f};
-    F4 frame = {0.0f, 0.0f, 1.0f, 1.0f};
-    F4 peak0 = {}, peak1 = {};
+    const F4 offsets = F4{0.0f, 0.0f, 1.0f, 1.0f} * step;
+    const F4 two = splat(2.0f * step);
+    const F4 advance = splat(16.0f * step);
+    F4 base = splat(applied) + offsets;
+    F4 p0 = {}, p1 = {}, p2 = {}, p3 = {};
     std::uint32_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const F4 frame1 = frame + two;
-        const F4 a = load4(in + 2 * k);
-        const F4 b = load4(in + 2 * k + 4);
-        store4(out + 2 * k, a * (applied + frame * step));
-        store4(out + 2 * k + 4, b * (applied + frame1 * step));
-        peak0 = max4(peak0, abs4(a));
-        peak1 = max4(peak1, abs4(b));
-        frame = frame1 + two;
+    for (; k + 16 <= n; k += 16) {
+        const float* s = in + 2 * k;
+        float* d = out + 2 * k;
+        F4 g = base;
+        F4 v[8];
+        for (int i = 0; i < 8; ++i) {
+            v[i] = load4(s + 4 * i);
+        }
+        for (int i = 0; i < 8; ++i) {
+            if constexpr (Ramp) {
+                store4(d + 4 * i, v[i] * g);
+                g += two;
+            } else {
+                store4(d + 4 * i, v[i] * base);
+            }
+        }
+        if constexpr (Ramp) {
+            base += advance;
+        }
+        p0 = max4(p0, max4(abs4(v[0]), abs4(v[1])));
+        p1 = max4(p1, max4(abs4(v[2]), abs4(v[3])));
+        p2 = max4(p2, max4(abs4(v[4]), abs4(v[5])));
+        p3 = max4(p3, max4(abs4(v[6]), abs4(v[7])));
     }
-    float peak = lanesMax(max4(peak0, peak1));
+    float peak = lanesMax(max4(max4(p0, p1), max4(p2, p3)));
     for (; k < n; ++k) {
-        const float g = applied + float(k) * step;
-        for (std::uint32_t c = 0; c < 2; ++c) {
-            const float s = in[2 * k + c];
-            peak = larger(peak, s);
-            out[2 * k + c] = s * g;
+        const float g = Ramp ? applied + float(k) * step : applied;
+        for (std::uint32_t ch = 0; ch < 2; ++ch) {
+            const float v = in[2 * k + ch];
+            peak = larger(peak, v);
+            out[2 * k + ch] = v * g;
         }
     }
     return peak;
 }
 
-// out[4k + c] = in[2k + c mod 2] × g(k)
+// out[4k + c] = in[2k + c mod 2] × g(k): each stereo product is written twice, eight frames
+// a round.
+template <bool Ramp>
 float stereoToQuad(const float* __restrict in, float* __restrict out, std::uint32_t n,
                    float applied, float step) noexcept {
-    float f = 0.0f;
-    F4 peak = {};
+    const F4 offsets = F4{0.0f, 0.0f, 1.0f, 1.0f} * step;
+    const F4 two = splat(2.0f * step);
+    const F4 advance = splat(8.0f * step);
+    F4 base = splat(applied) + offsets;
+    F4 p0 = {}, p1 = {};
     std::uint32_t k = 0;
-    for (; k + 2 <= n; k += 2) {
-        const F4 a = load4(in + 2 * k);
-        const F4 g0 = F4{} + (applied + f * step);
-        const F4 g1 = F4{} + (applied + (f + 1.0f) * step);
-        store4(out + 4 * k, __builtin_shufflevector(a, a, 0, 1, 0, 1) * g0);
-        store4(out + 4 * k + 4, __builtin_shufflevector(a, a, 2, 3, 2, 3) * g1);
-        peak = max4(peak, abs4(a));
-        f += 2.0f;
-    }
-    float p = lanesMax(peak);
-    for (; k < n; ++k) {
-        const float g = applied + float(k) * step;
-        for (std::uint32_t c = 0; c < 4; ++c) {
-            const float s = in[2 * k + (c & 1)];
-            out[4 * k + c] = s * g;
+    for (; k + 8 <= n; k += 8) {
+        const float* s = in + 2 * k;
+        float* d = out + 4 * k;
+        F4 g = base;
+        F4 v[4];
+        for (int i = 0; i < 4; ++i) {
+            v[i] = load4(s + 4 * i);
         }
-        p = larger(larger(p, in[2 * k]), in[2 * k + 1]);
+        for (int i = 0; i < 4; ++i) {
+            F4 x;
+            if constexpr (Ramp) {
+                x = v[i] * g;
+                g += two;
+            } else {
+                x = v[i] * base;
+            }
+            store4(d + 8 * i, __builtin_shufflevector(x, x, 0, 1, 0, 1));
+            store4(d + 8 * i + 4, __builtin_shufflevector(x, x, 2, 3, 2, 3));
+        }
+        if constexpr (Ramp) {
+            base += advance;
+        }
+        p0 = max4(p0, max4(abs4(v[0]), abs4(v[1])));
+        p1 = max4(p1, max4(abs4(v[2]), abs4(v[3])));
     }
-    return p;
+    float peak = lanesMax(max4(p0, p1));
+    for (; k < n; ++k) {
+        const float g = Ramp ? applied + float(k) * step : applied;
+        for (std::uint32_t ch = 0; ch < 2; ++ch) {
+            const float v = in[2 * k + ch];
+            peak = larger(peak, v);
+            out[4 * k + ch] = out[4 * k + ch + 2] = v * g;
+        }
+    }
+    return peak;
 }
 #endif
 
@@ -214,8 +257,15 @@ void renderTap(const AudioBufferList& input, AudioBufferList& output,
         const float step = n == 0 ? 0.0f : (cycle.target - cycle.applied) / float(n);
         const auto* in = static_cast<const float*>(tap->data);
         auto* o = static_cast<float*>(out->data);
-        const float peak = out->numberChannels == 2 ? stereoToStereo(in, o, n, cycle.applied, step)
-                                                    : stereoToQuad(in, o, n, cycle.applied, step);
+        const bool ramp = step != 0.0f;
+        float peak;
+        if (out->numberChannels == 2) {
+            peak = ramp ? stereoToStereo<true>(in, o, n, cycle.applied, step)
+                        : stereoToStereo<false>(in, o, n, cycle.applied, step);
+        } else {
+            peak = ramp ? stereoToQuad<true>(in, o, n, cycle.applied, step)
+                        : stereoToQuad<false>(in, o, n, cycle.applied, step);
+        }
         std::memset(o + std::size_t(n) * out->numberChannels, 0,
                     std::size_t(outFrames - n) * out->numberChannels * sizeof(float));
         raisePeak(state, peak);

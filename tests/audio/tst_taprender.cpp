@@ -1,7 +1,9 @@
 // The render body of a tap's IO callback, on buffers built by hand: both the vectorised
 // entry point and the channel-by-channel form must give the same, expected samples.
 #include <QTest>
+#include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <random>
 
@@ -231,6 +233,8 @@ void TapRenderTest::vectorPathMatchesPerChannel_data() {
         << Channels{2} << 512u << 0u << Channels{2} << 512u << 1.0f << 0.0f;
     QTest::newRow("stereo, odd frame count, ramp up")
         << Channels{2} << 513u << 0u << Channels{2} << 513u << 0.1f << 0.9f;
+    QTest::newRow("stereo, under one vector round")
+        << Channels{2} << 15u << 0u << Channels{2} << 15u << 0.2f << 0.8f;
     QTest::newRow("stereo, steady gain")
         << Channels{2} << 480u << 0u << Channels{2} << 480u << 0.3f << 0.3f;
     QTest::newRow("stereo, one frame")
@@ -243,6 +247,8 @@ void TapRenderTest::vectorPathMatchesPerChannel_data() {
         << Channels{2} << 300u << 0u << Channels{2} << 512u << 0.0f << 1.0f;
     QTest::newRow("4-channel output, ramp")
         << Channels{2} << 512u << 0u << Channels{4} << 512u << 1.0f << 0.25f;
+    QTest::newRow("4-channel output, one round and a frame")
+        << Channels{2} << 9u << 0u << Channels{4} << 9u << 0.9f << 0.0f;
     QTest::newRow("4-channel output, odd frames, longer input")
         << Channels{2} << 200u << 0u << Channels{4} << 7u << 0.5f << 1.0f;
 }
@@ -274,8 +280,10 @@ void TapRenderTest::vectorPathMatchesPerChannel() {
     renderTap(in.list(), fast.list(), fastState.view());
     renderTapPerChannel(in.list(), reference.list(), referenceState.view());
     QString why;
-    // The running sum of the ramp and applied + k × step differ by float rounding only.
-    QVERIFY2(near(fast.samples(), reference.samples(), 1e-5f, &why), qPrintable(why));
+    // The per-channel form's running sum of the ramp rounds once per frame; the vector path
+    // may differ from it by no more than that.
+    const float tolerance = float(std::max(inFrames, outFrames) + 1) * FLT_EPSILON;
+    QVERIFY2(near(fast.samples(), reference.samples(), tolerance, &why), qPrintable(why));
     QCOMPARE(fastState.peakValue(), referenceState.peakValue());
     QCOMPARE(fastState.applied, referenceState.applied);
 }
