@@ -112,7 +112,7 @@ void SceneController::setScenes(QList<SoundScene> scenes) {
 
 QList<SoundScene> SceneController::menuBarScenes() const {
     QList<SoundScene> shown;
-    std::copy_if(scenes_.begin(), scenes_.end(), std::back_inserter(shown),
+    std::copy_if(scenes_.cbegin(), scenes_.cend(), std::back_inserter(shown),
                  [](const SoundScene& scene) { return scene.showInMenuBar; });
     return shown;
 }
@@ -163,13 +163,13 @@ void SceneController::syncWithAudio() {
 }
 
 void SceneController::update(const SoundScene& changed) {
-    const auto at = std::find_if(scenes_.begin(), scenes_.end(),
+    QList<SoundScene> list = scenes_;
+    const auto at = std::find_if(list.begin(), list.end(),
                                  [&](const SoundScene& s) { return s.id == changed.id; });
-    if (at == scenes_.end()) {
+    if (at == list.end()) {
         return;
     }
-    QList<SoundScene> list = scenes_;
-    list[at - scenes_.begin()] = changed;
+    *at = changed;
     setScenes(std::move(list));
     persist();
     audio_.updateActiveScene(changed);
@@ -182,7 +182,7 @@ SoundScene SceneController::addScene() {
     created.name = QStringLiteral("New Scene");
     created.symbol = SceneSymbol::star;
     for (SceneSymbol symbol : sceneSymbolCases) {
-        const bool used = std::any_of(scenes_.begin(), scenes_.end(),
+        const bool used = std::any_of(scenes_.cbegin(), scenes_.cend(),
                                       [&](const SoundScene& s) { return s.symbol == symbol; });
         if (!used) {
             created.symbol = symbol;
@@ -272,7 +272,7 @@ void SceneController::persist() {
 }
 
 void SceneController::updateOBS() {
-    const bool waitsForOBS = std::any_of(scenes_.begin(), scenes_.end(), [](const SoundScene& s) {
+    const bool waitsForOBS = std::any_of(scenes_.cbegin(), scenes_.cend(), [](const SoundScene& s) {
         return s.trigger == SceneTrigger::live;
     });
     if (waitsForOBS) {
@@ -366,10 +366,10 @@ void SceneController::handle(const QString& text) {
         return;
     }
     const QString wanted = components.first().toLower();
-    const auto target = std::find_if(scenes_.begin(), scenes_.end(), [&](const SoundScene& s) {
+    const auto target = std::find_if(scenes_.cbegin(), scenes_.cend(), [&](const SoundScene& s) {
         return s.id.toLower() == wanted || s.name.toLower() == wanted;
     });
-    if (target == scenes_.end()) {
+    if (target == scenes_.cend()) {
         return;
     }
     const SoundScene found = *target;

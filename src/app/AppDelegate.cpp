@@ -1,0 +1,36 @@
+#include "app/AppDelegate.h"
+
+#include "platform/Platform.h"
+#include "scenes/SceneController.h"
+#include "store/AudioStore.h"
+
+namespace lk {
+
+AppDelegate::AppDelegate(const Platform& platform, HotKeyCenter& hotKeys, QObject* parent)
+    : QObject(parent),
+      privacy_(std::make_unique<AudioPermission::Shared>(platform.privacy)),
+      audio_(std::make_unique<AudioStore>(
+          AudioStore::Services{platform.audio, platform.process, platform.workspace,
+                               platform.catalog, platform.defaults, platform.clock, *privacy_})),
+      scenes_(std::make_unique<SceneController>(*audio_, platform, hotKeys)) {}
+
+// The controller holds the store: it goes first.
+AppDelegate::~AppDelegate() {
+    scenes_.reset();
+}
+
+void AppDelegate::relaunched(const QStringList& urls) {
+    if (urls.isEmpty()) {
+        emit reopenRequested();
+        return;
+    }
+    open(urls);
+}
+
+void AppDelegate::open(const QStringList& urls) {
+    for (const QString& url : urls) {
+        scenes_->handle(url);
+    }
+}
+
+}  // namespace lk

@@ -1,0 +1,46 @@
+// The platform the program runs on: the Linux implementation of each service, made once at
+// start-up and handed down as one Platform bundle. A service whose Linux implementation is
+// not built falls back to the simulated one, and says so once on standard error.
+#pragma once
+
+#include <memory>
+
+#include "platform/Platform.h"
+
+namespace lk {
+
+class AudioHardware;
+class ProcessInfo;
+class Workspace;
+class AppCatalog;
+class Defaults;
+class Clock;
+class PrivacyService;
+class SecretStore;
+class HotKeyService;
+class LoginItem;
+
+class LinuxServices {
+public:
+    LinuxServices();
+    ~LinuxServices();
+    LinuxServices(const LinuxServices&) = delete;
+    LinuxServices& operator=(const LinuxServices&) = delete;
+
+    const Platform& platform() const { return *platform_; }
+
+private:
+    std::unique_ptr<AudioHardware> audio_;
+    std::unique_ptr<ProcessInfo> process_;
+    std::unique_ptr<AppCatalog> catalog_;
+    std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<Defaults> defaults_;
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<PrivacyService> privacy_;
+    std::unique_ptr<SecretStore> secrets_;
+    std::unique_ptr<HotKeyService> hotKeys_;
+    std::unique_ptr<LoginItem> loginItem_;
+    std::unique_ptr<Platform> platform_;
+};
+
+}  // namespace lk
