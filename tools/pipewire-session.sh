@@ -137,8 +137,18 @@ if ! wait_for 100 default_is_speakers || ! wait_for 100 pactl info; then
     exit 2
 fi
 
+# Should we be killed outright (a test runner's timeout), the daemons must not outlive us.
+(
+    while kill -0 $$ 2>/dev/null; do sleep 0.5; done
+    kill -KILL "${pids[@]}" 2>/dev/null
+    kill -TERM "$bus_pid" 2>/dev/null
+    rm -rf "$root"
+) >/dev/null 2>&1 &
+watchdog=$!
+
 "$@"
 status=$?
+kill "$watchdog" 2>/dev/null
 if [ $status -ne 0 ] && [ -n "${LK_PW_SESSION_LOGS:-}" ]; then
     tail -n 40 "$log"/* >&2
 fi

@@ -73,6 +73,14 @@ private slots:
         }
         QVERIFY(tap.peak() > 0.4f);  // the tap saw the app's own audio
 
+        // Our own process now plays and records, but recording a tap is not using input.
+        lk::test::OwnPidOnly info;
+        const auto own = AudioProcess::ownObjectID(*hw_, info);
+        QVERIFY(own.has_value());
+        AudioObject self(*hw_, *own);
+        QCOMPARE(self.read<std::uint32_t>(audio::kProcessIsRunningOutput, 0), 1u);
+        QCOMPARE(self.read<std::uint32_t>(audio::kProcessIsRunningInput, 1), 0u);
+
         tap.stop();
         const double back = rig.levelAhead();
         QVERIFY2(std::abs(back - full) < 0.01, qPrintable(QString::number(back)));

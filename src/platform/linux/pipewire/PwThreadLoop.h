@@ -5,6 +5,7 @@
 
 #include <pipewire/pipewire.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace lk {
@@ -65,7 +66,7 @@ private:
     spa_hook coreListener_{};
     int pendingSeq_ = -1;
     int doneSeq_ = -1;
-    bool broken_ = false;
+    std::atomic<bool> broken_{false};  // read without the lock by isConnected()
 };
 
 }  // namespace lk
