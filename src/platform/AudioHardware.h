@@ -68,6 +68,8 @@ public:
                                            AudioObjectID& outDevice) = 0;
     virtual OSStatus destroyAggregateDevice(AudioObjectID device) = 0;
 
+    // Once deviceStop() or destroyIOProcID() has returned, `block` is not running and is not
+    // called again: its owner may go away right after (AppVolumeTap relies on it).
     virtual OSStatus createIOProcID(AudioObjectID device, const IOQueue& queue, IOBlock block,
                                     IOProcID& outProc) = 0;
     virtual OSStatus destroyIOProcID(AudioObjectID device, IOProcID proc) = 0;
