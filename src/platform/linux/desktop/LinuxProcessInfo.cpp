@@ -162,7 +162,19 @@ std::int32_t LinuxProcessInfo::responsiblePid(std::int32_t pid) {
         }
         return leader;
     }
-    // Without a unit, a helper answers to the outermost ancestor started from its bundle folder.
+    // A flatpak sandbox without a unit answers to its outermost process.
+    if (const auto flatpak = flatpakId(pid)) {
+        std::int32_t leader = pid;
+        for (int depth = 0; depth < kMaxDepth; ++depth) {
+            const auto parent = parentPid(leader);
+            if (!parent || *parent <= 1 || *parent == leader || flatpakId(*parent) != flatpak) {
+                break;
+            }
+            leader = *parent;
+        }
+        return leader;
+    }
+    // Without either, a helper answers to the outermost ancestor started from its bundle folder.
     const auto path = executablePath(pid);
     const auto folder = path ? BundleFolder::of(*path) : std::nullopt;
     if (!folder) {

@@ -60,6 +60,11 @@ LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, const LinuxProces
         }
     }
     QIcon::setThemeSearchPaths(searchPaths);
+    // Without a desktop theme (no platform theme, a bare window manager) hicolor is the
+    // theme every application installs into.
+    if (QIcon::themeName().isEmpty()) {
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    }
     if (QIcon::fallbackThemeName().isEmpty()) {
         QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
     }

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <array>
 
+#include "FakeProcRoot.h"
 #include "platform/linux/desktop/AppScope.h"
 #include "platform/linux/desktop/BundleFolder.h"
 #include "platform/linux/desktop/LinuxProcessInfo.h"
@@ -16,35 +17,6 @@
 using namespace lk;
 
 namespace {
-
-// One fake /proc/PID folder: exe link, stat line, cgroup text and optional sandbox info.
-struct FakeProcess {
-    int pid;
-    int ppid;
-    QString exe;
-    QString cgroup;
-    QString flatpakInfo;
-};
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-void addProcess(const QString& root, const FakeProcess& p) {
-    const QString dir = root + u'/' + QString::number(p.pid);
-    QVERIFY(QDir().mkpath(dir + QStringLiteral("/root")));
-    QVERIFY(QFile::link(p.exe, dir + QStringLiteral("/exe")));
-    // A name with spaces and a parenthesis, as the kernel allows.
-    writeFile(dir + QStringLiteral("/stat"),
-              QStringLiteral("%1 (Web Content) S %2 1 1 0 -1").arg(p.pid).arg(p.ppid).toUtf8());
-    writeFile(dir + QStringLiteral("/comm"), QByteArrayLiteral("Web Content\n"));
-    writeFile(dir + QStringLiteral("/cgroup"), p.cgroup.toUtf8());
-    if (!p.flatpakInfo.isEmpty()) {
-        writeFile(dir + QStringLiteral("/root/.flatpak-info"), p.flatpakInfo.toUtf8());
-    }
-}
 
 const QString kUserSlice = QStringLiteral("0::/user.slice/user-1000.slice/user@1000.service/");
 
@@ -179,7 +151,7 @@ void TestLinuxProcessInfo::responsible_data() {
 void TestLinuxProcessInfo::responsible() {
     QFETCH(int, pid);
     QFETCH(int, responsible);
-    QTemporaryDir root;
+    FakeProcRoot root;
     const QString firefox = kUserSlice + QStringLiteral("app.slice/app-gnome-firefox-100.scope\n");
     const QString flatpak =
         kUserSlice + QStringLiteral("app.slice/app-flatpak-us.zoom.Zoom-500.scope\n");
@@ -215,22 +187,21 @@ void TestLinuxProcessInfo::responsible() {
         FakeProcess{601, 600, "/usr/bin/vlc", v1, {}},
     };
     for (const auto& p : processes) {
-        addProcess(root.path(), p);
+        root.add(p);
     }
     LinuxProcessInfo info(root.path());
     QCOMPARE(info.responsiblePid(pid), responsible);
 }
 
 void TestLinuxProcessInfo::flatpakSandbox() {
-    QTemporaryDir root;
-    addProcess(root.path(),
-               {700, 1, "/app/bin/spotify", QStringLiteral("0::/"),
-                QStringLiteral("[Application]\nname=com.spotify.Client\n"
-                               "runtime=runtime/org.freedesktop.Platform/x86_64/23.08\n"
-                               "\n[Instance]\nname=other\n")});
-    addProcess(root.path(), {701, 1, "/usr/bin/true", QStringLiteral("0::/"), {}});
-    addProcess(root.path(), {702, 1, "/usr/bin/true", QStringLiteral("0::/"),
-                             QStringLiteral("[Instance]\nname=not.the.app\n")});
+    FakeProcRoot root;
+    root.add({700, 1, "/app/bin/spotify", QStringLiteral("0::/"),
+              QStringLiteral("[Application]\nname=com.spotify.Client\n"
+                             "runtime=runtime/org.freedesktop.Platform/x86_64/23.08\n"
+                             "\n[Instance]\nname=other\n")});
+    root.add({701, 1, "/usr/bin/true", QStringLiteral("0::/"), {}});
+    root.add({702, 1, "/usr/bin/true", QStringLiteral("0::/"),
+              QStringLiteral("[Instance]\nname=not.the.app\n")});
     LinuxProcessInfo info(root.path());
     QCOMPARE(info.flatpakId(700), std::optional<QString>(QStringLiteral("com.spotify.Client")));
     QCOMPARE(info.flatpakId(701), std::nullopt);

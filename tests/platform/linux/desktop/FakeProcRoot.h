@@ -1,0 +1,49 @@
+// A folder shaped like /proc for the processes a test describes: the exe link, a stat line,
+// the cgroup text and, for sandboxed ones, the sandbox's .flatpak-info.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+struct FakeProcess {
+    int pid;
+    int ppid;
+    QString exe;
+    QString cgroup;
+    QString flatpakInfo;
+};
+
+class FakeProcRoot {
+public:
+    QString path() const { return dir_.path(); }
+
+    void add(const FakeProcess& p) {
+        const QString dir = path() + u'/' + QString::number(p.pid);
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/root")));
+        QVERIFY(QFile::link(p.exe, dir + QStringLiteral("/exe")));
+        // A name with a space and parentheses, as the kernel allows.
+        write(dir + QStringLiteral("/stat"),
+              QStringLiteral("%1 (Web (Content)) S %2 1 1 0 -1").arg(p.pid).arg(p.ppid).toUtf8());
+        write(dir + QStringLiteral("/comm"), QByteArrayLiteral("Web (Content)\n"));
+        write(dir + QStringLiteral("/cgroup"), p.cgroup.toUtf8());
+        if (!p.flatpakInfo.isEmpty()) {
+            write(dir + QStringLiteral("/root/.flatpak-info"), p.flatpakInfo.toUtf8());
+        }
+    }
+
+    static QString userUnit(const QString& unit) {
+        return QStringLiteral("0::/user.slice/user-1000.slice/user@1000.service/app.slice/") +
+               unit + u'\n';
+    }
+
+private:
+    static void write(const QString& path, const QByteArray& data) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+    QTemporaryDir dir_;
+};

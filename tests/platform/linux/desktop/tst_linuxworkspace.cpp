@@ -1,0 +1,370 @@
+// The workspace against real processes and files: running applications from app scopes,
+// flatpak ids and entry programs; launch and exit signals from real children; logind's wake
+// signal from a peer on a private bus; URLs handed to an opener; icons from entries.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FakeProcRoot.h"
+#include "platform/linux/desktop/LinuxAppCatalog.h"
+#include "platform/linux/desktop/LinuxProcessInfo.h"
+#include "platform/linux/desktop/LinuxWorkspace.h"
+
+using namespace lk;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray entry(const QString& name, const QString& exec, const QByteArray& extra = {}) {
+    return "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + exec.toUtf8() +
+           "\n" + extra;
+}
+
+// A data folder of entries and the catalog over it alone.
+struct Desktop {
+    QTemporaryDir dir;
+    QString share() const { return dir.path() + QStringLiteral("/share"); }
+    QString applications() const { return share() + QStringLiteral("/applications"); }
+    void add(const QString& file, const QByteArray& content) {
+        writeFile(applications() + u'/' + file, content);
+    }
+    LinuxAppCatalog catalog() const {
+        return LinuxAppCatalog({dir.path(),
+                                dir.path() + QStringLiteral("/nohome"),
+                                {share()},
+                                {},
+                                QStringLiteral("C"),
+                                QStringLiteral("larkspindle")});
+    }
+};
+
+LinuxWorkspace::Options quiet() {
+    LinuxWorkspace::Options options;
+    options.scanIntervalMs = 0;
+    options.sleepBus = QDBusConnection(QStringLiteral("none"));  // never connected
+    return options;
+}
+
+std::optional<std::int32_t> childOf(const LinuxProcessInfo& info, std::int32_t parent,
+                                    const QString& exe) {
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const int pid = name.toInt();
+        if (pid > 0 && info.parentPid(pid) == parent && info.executablePath(pid) == exe) {
+            return pid;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+class TestLinuxWorkspace : public QObject {
+    Q_OBJECT
+private slots:
+    void attribution_data();
+    void attribution();
+    void launchAndTerminateOfRealChild();
+    void slowTimerScans();
+    void wakeFromLogindOnly();
+    void openUrl_data();
+    void openUrl();
+    void iconsAndLocations();
+};
+
+void TestLinuxWorkspace::attribution_data() {
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<QString>("running");  // the app this pid is, empty when it is none
+    QTest::addColumn<QString>("keyedTo");  // the app its responsible process is, or empty
+
+    QTest::newRow("browser is the scope leader") << 100 << "firefox"
+                                                 << "firefox";
+    QTest::newRow("renderer keyed to its browser through the scope") << 102 << ""
+                                                                     << "firefox";
+    QTest::newRow("app under /opt by its program") << 200 << "app"
+                                                   << "app";
+    QTest::newRow("helper under /opt/app keyed by folder") << 201 << ""
+                                                           << "app";
+    QTest::newRow("tool in /usr/bin is its own app") << 301 << "mpv"
+                                                     << "mpv";
+    QTest::newRow("/usr/bin tool claims no other /usr/bin program") << 302 << ""
+                                                                    << "";
+    QTest::newRow("terminal without entry is no app") << 300 << ""
+                                                      << "";
+    QTest::newRow("flatpak zoom by its scope, canonical") << 500 << "us.zoom.xos"
+                                                          << "us.zoom.xos";
+    QTest::newRow("flatpak zoom's process keyed to it") << 502 << ""
+                                                        << "us.zoom.xos";
+    QTest::newRow("flatpak without a scope by its sandbox") << 700 << "com.spotify.client"
+                                                            << "com.spotify.client";
+    QTest::newRow("child in that sandbox") << 701 << ""
+                                           << "com.spotify.client";
+    QTest::newRow("same program twice, two entries: neither") << 800 << ""
+                                                              << "";
+}
+
+void TestLinuxWorkspace::attribution() {
+    QFETCH(int, pid);
+    QFETCH(QString, running);
+    QFETCH(QString, keyedTo);
+
+    Desktop desktop;
+    desktop.add("firefox.desktop", entry("Firefox", "/usr/lib/firefox/firefox %u"));
+    desktop.add("app.desktop", entry("App", "\"/opt/app/app\" --start"));
+    desktop.add("mpv.desktop", entry("mpv", "/usr/bin/mpv --player-operation-mode=pseudo-gui"));
+    desktop.add("ffmpeg-tools.desktop", entry("Tools", "sh -c ffmpeg"));
+    desktop.add("us.zoom.Zoom.desktop",
+                entry("Zoom", "/usr/bin/flatpak run --command=zoom us.zoom.Zoom %U",
+                      "X-Flatpak=us.zoom.Zoom\n"));
+    desktop.add("com.spotify.Client.desktop",
+                entry("Spotify", "/usr/bin/flatpak run com.spotify.Client",
+                      "X-Flatpak=com.spotify.Client\n"));
+    desktop.add("chromium.desktop", entry("Chromium", "/usr/lib/chromium/chromium"));
+    desktop.add("chromium-incognito.desktop",
+                entry("Chromium (Incognito)", "/usr/lib/chromium/chromium --incognito"));
+    const QString spotifyInfo = QStringLiteral("[Application]\nname=com.spotify.Client\n");
+
+    FakeProcRoot root;
+    const QString plain = QStringLiteral("0::/user.slice/user-1000.slice/session-2.scope\n");
+    const QString firefox = FakeProcRoot::userUnit(QStringLiteral("app-gnome-firefox-100.scope"));
+    const QString zoom = FakeProcRoot::userUnit(QStringLiteral("app-flatpak-us.zoom.Zoom-9.scope"));
+    for (const FakeProcess& p : {
+             FakeProcess{50, 1, "/usr/bin/gnome-shell", plain, {}},
+             FakeProcess{100, 50, "/usr/lib/firefox/firefox", firefox, {}},
+             FakeProcess{102, 100, "/usr/lib/firefox/firefox", firefox, {}},
+             FakeProcess{200, 50, "/opt/app/app", plain, {}},
+             FakeProcess{201, 200, "/opt/app/helper/renderer", plain, {}},
+             FakeProcess{300, 50, "/usr/bin/xterm", plain, {}},
+             FakeProcess{301, 300, "/usr/bin/mpv", plain, {}},
+             FakeProcess{302, 301, "/usr/bin/ffmpeg", plain, {}},
+             FakeProcess{500, 50, "/usr/bin/bwrap", zoom, {}},
+             FakeProcess{501, 500, "/usr/bin/bwrap", zoom, {}},
+             FakeProcess{502, 501, "/app/lib/zoom/zoom", zoom, {}},
+             FakeProcess{700, 50, "/usr/bin/bwrap", plain, spotifyInfo},
+             FakeProcess{701, 700, "/app/bin/spotify", plain, spotifyInfo},
+             FakeProcess{800, 50, "/usr/lib/chromium/chromium", plain, {}},
+         }) {
+        root.add(p);
+    }
+
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info(root.path());
+    LinuxWorkspace workspace(catalog, info, quiet());
+
+    const auto app = workspace.runningApplication(pid);
+    QCOMPARE(app ? app->bundleID.value_or(QString()) : QString(), running);
+    if (app) {
+        QCOMPARE(app->policy, ActivationPolicy::regular);
+        QVERIFY(app->bundleLocation->startsWith(desktop.applications()));
+        QVERIFY(workspace.runningApplications().contains(*app));
+    }
+    // What the store asks of a helper: its responsible process, and that process's app.
+    const auto owner = workspace.runningApplication(info.responsiblePid(pid));
+    QCOMPARE(owner ? owner->bundleID.value_or(QString()) : QString(), keyedTo);
+    QCOMPARE(workspace.runningApplications().size(), 5);
+}
+
+// A real program started from an entry: one launch signal for it (not for its child running the
+// same program), nothing while it runs, one exit signal when it ends.
+void TestLinuxWorkspace::launchAndTerminateOfRealChild() {
+    Desktop desktop;
+    const QString program = desktop.dir.path() + QStringLiteral("/bin/lkapp");
+    QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+    QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath(), program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    desktop.add("lkapp.desktop", entry("LK App", program + QStringLiteral(" %U")));
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info;
+    LinuxWorkspace workspace(catalog, info, quiet());
+    QSignalSpy launched(&workspace, &Workspace::didLaunchApplication);
+    QSignalSpy terminated(&workspace, &Workspace::didTerminateApplication);
+
+    QProcess app;
+    app.start(program, {QStringLiteral("-c"), program + QStringLiteral(" -c 'sleep 30'; :")});
+    QVERIFY(app.waitForStarted());
+    const auto pid = std::int32_t(app.processId());
+    std::optional<std::int32_t> inner;
+    QTRY_VERIFY_WITH_TIMEOUT((inner = childOf(info, pid, program)).has_value(), 5000);
+
+    workspace.rescan();
+    QCOMPARE(launched.count(), 1);
+    QCOMPARE(launched.at(0).at(0).toString(), QStringLiteral("lkapp"));
+    QCOMPARE(terminated.count(), 0);
+    const auto running = workspace.runningApplication(pid);
+    QVERIFY(running);
+    QCOMPARE(running->bundleLocation, desktop.applications() + QStringLiteral("/lkapp.desktop"));
+    QVERIFY(!workspace.runningApplication(*inner));
+
+    workspace.rescan();
+    QCOMPARE(launched.count(), 1);
+    QCOMPARE(terminated.count(), 0);
+
+    // Ending the inner one first lets the outer finish on its own, as an app closing does.
+    QVERIFY(QProcess::execute(QStringLiteral("kill"), {QString::number(*inner)}) == 0);
+    QVERIFY(app.waitForFinished(5000));
+    workspace.rescan();
+    QCOMPARE(terminated.count(), 1);
+    QCOMPARE(launched.count(), 1);
+    QVERIFY(!workspace.runningApplication(pid));
+    QVERIFY(workspace.runningApplications().isEmpty());
+}
+
+void TestLinuxWorkspace::slowTimerScans() {
+    Desktop desktop;
+    // A program of its own: other sleep processes on the machine come and go meanwhile.
+    const QString program = desktop.dir.path() + QStringLiteral("/bin/sleeper");
+    QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+    QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath(), program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    desktop.add("sleeper.desktop", entry("Sleeper", program));
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info;
+    LinuxWorkspace::Options options = quiet();
+    options.scanIntervalMs = 50;
+    LinuxWorkspace workspace(catalog, info, options);
+    QSignalSpy launched(&workspace, &Workspace::didLaunchApplication);
+    QSignalSpy terminated(&workspace, &Workspace::didTerminateApplication);
+    QProcess sleeper;
+    sleeper.start(program, {QStringLiteral("30")});
+    QVERIFY(sleeper.waitForStarted());
+    QTRY_COMPARE(launched.count(), 1);
+    QCOMPARE(launched.at(0).at(0).toString(), QStringLiteral("sleeper"));
+    sleeper.kill();
+    sleeper.waitForFinished();
+    QTRY_COMPARE(terminated.count(), 1);
+}
+
+void TestLinuxWorkspace::wakeFromLogindOnly() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QSKIP("no session bus: run under dbus-run-session");
+    }
+    Desktop desktop;
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info;
+    LinuxWorkspace::Options options = quiet();
+    options.sleepBus = bus;
+    LinuxWorkspace workspace(catalog, info, options);
+    QSignalSpy woke(&workspace, &Workspace::didWake);
+
+    auto prepareForSleep = [](bool start) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+        signal << start;
+        return signal;
+    };
+    // Someone who is not logind says the machine woke: ignored.
+    QDBusConnection impostor =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("impostor"));
+    QVERIFY(impostor.send(prepareForSleep(false)));
+    QTest::qWait(300);
+    QCOMPARE(woke.count(), 0);
+
+    QDBusConnection logind =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("logind"));
+    QVERIFY(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+    QVERIFY(logind.send(prepareForSleep(true)));  // going to sleep is no wake
+    QVERIFY(logind.send(prepareForSleep(false)));
+    QTRY_COMPARE(woke.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(woke.count(), 1);
+    QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
+}
+
+void TestLinuxWorkspace::openUrl_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("https page") << "https://larkspindle.app/help?topic=scenes" << true;
+    QTest::newRow("http page") << "http://example.com/" << true;
+    QTest::newRow("our own scheme") << "larkspindle://scene/focus" << true;
+    QTest::newRow("upper-case scheme") << "HTTPS://example.com/" << true;
+    QTest::newRow("shell characters stay one argument")
+        << "https://example.com/a;touch%20x$(id)" << true;
+    QTest::newRow("local file refused") << "file:///etc/passwd" << false;
+    QTest::newRow("script refused") << "javascript:alert(1)" << false;
+    QTest::newRow("web address without host refused") << "https:" << false;
+    QTest::newRow("other scheme refused") << "smb://server/share" << false;
+    QTest::newRow("empty refused") << "" << false;
+}
+
+void TestLinuxWorkspace::openUrl() {
+    QFETCH(QString, url);
+    QFETCH(bool, opened);
+    QTemporaryDir dir;
+    const QString record = dir.path() + QStringLiteral("/opened");
+    const QString opener = dir.path() + QStringLiteral("/opener");
+    writeFile(opener, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + record.toUtf8() +
+                          ".tmp\"\n"
+                          "mv \"" +
+                          record.toUtf8() + ".tmp\" \"" + record.toUtf8() + "\"\n");
+    QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::ExeOwner));
+
+    Desktop desktop;
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info;
+    LinuxWorkspace::Options options = quiet();
+    options.opener = opener;
+    LinuxWorkspace workspace(catalog, info, options);
+
+    QCOMPARE(workspace.openUrl(QUrl(url)), opened);
+    if (opened) {
+        QTRY_VERIFY(QFile::exists(record));
+        QFile f(record);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), "1|" + QUrl(url).toEncoded() + "|");
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(record));
+    }
+}
+
+void TestLinuxWorkspace::iconsAndLocations() {
+    Desktop desktop;
+    const QString png = desktop.dir.path() + QStringLiteral("/art/tool.png");
+    QVERIFY(QDir().mkpath(QFileInfo(png).path()));
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(png));
+    // A theme icon in the data folder's own hicolor theme.
+    const QString theme = desktop.share() + QStringLiteral("/icons/hicolor");
+    writeFile(theme + QStringLiteral("/index.theme"),
+              "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n"
+              "[48x48/apps]\nSize=48\nType=Fixed\n");
+    QVERIFY(QDir().mkpath(theme + QStringLiteral("/48x48/apps")));
+    QVERIFY(image.scaled(48, 48).save(theme + QStringLiteral("/48x48/apps/lk-test-app.png")));
+
+    desktop.add("tool.desktop", entry("Tool", "tool", "Icon=" + png.toUtf8() + "\n"));
+    desktop.add("themed.desktop", entry("Themed", "themed", "Icon=lk-test-app\n"));
+    desktop.add("us.zoom.Zoom.desktop", entry("Zoom", "zoom"));
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info;
+    LinuxWorkspace workspace(catalog, info, quiet());
+
+    QVERIFY(!workspace.fileIcon(desktop.applications() + QStringLiteral("/tool.desktop")).isNull());
+    QVERIFY(
+        !workspace.fileIcon(desktop.applications() + QStringLiteral("/themed.desktop")).isNull());
+    QVERIFY(workspace.fileIcon(desktop.dir.path() + QStringLiteral("/missing")).isNull());
+    QVERIFY(workspace.symbolImage(QStringLiteral("no.such.symbol")).isNull());
+
+    QCOMPARE(
+        workspace.applicationLocation(QStringLiteral("us.zoom.xos")),
+        std::optional<QString>(desktop.applications() + QStringLiteral("/us.zoom.Zoom.desktop")));
+    QCOMPARE(workspace.applicationLocation(QStringLiteral("com.apple.shortcuts")), std::nullopt);
+}
+
+QTEST_MAIN(TestLinuxWorkspace)
+#include "tst_linuxworkspace.moc"
