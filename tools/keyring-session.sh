@@ -39,6 +39,7 @@ cleanup() {
     stop "$keyring_pid"
     [ -n "$keyring_pid" ] && wait "$keyring_pid" 2>/dev/null
     stop "$bus_pid"
+    [ -n "$bus_pid" ] && wait "$bus_pid" 2>/dev/null
     rm -rf "$root"
 }
 trap cleanup EXIT
@@ -54,11 +55,20 @@ unset DISPLAY WAYLAND_DISPLAY GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 chmod 0700 "$XDG_RUNTIME_DIR"
 
-bus_pid=$(dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --fork \
-    --print-pid) || {
+# Our own child (no --fork), so that we reap it and no zombie outlives the session.
+dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork \
+    >"$root/bus.log" 2>&1 &
+bus_pid=$!
+for _ in $(seq 500); do
+    [ -S "$XDG_RUNTIME_DIR/bus" ] && break
+    kill -0 "$bus_pid" 2>/dev/null || break
+    sleep 0.01
+done
+if [ ! -S "$XDG_RUNTIME_DIR/bus" ]; then
     echo "keyring-session: no session bus" >&2
+    cat "$root/bus.log" >&2
     exit 2
-}
+fi
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
 
 # In the foreground (so we hold its pid), unlocked with a throwaway password from stdin.
