@@ -44,6 +44,15 @@ struct StoreRig {
             AudioStore::Services{audio, process, workspace, catalog, defaults, clock, shared});
     }
 
+    static SoundScene scene(const QString& id, OthersRule others, const QList<KeptApp>& keep = {}) {
+        SoundScene s;
+        s.id = id;
+        s.name = id;
+        s.others = others;
+        s.keep = keep;
+        return s;
+    }
+
     // Delivers the queued property listeners.
     static void settle() { QCoreApplication::sendPostedEvents(); }
 
