@@ -143,6 +143,10 @@ std::optional<QString> LinuxProcessInfo::flatpakId(std::int32_t pid) const {
 }
 
 std::int32_t LinuxProcessInfo::responsiblePid(std::int32_t pid) {
+    return leaderOf(pid);
+}
+
+std::int32_t LinuxProcessInfo::leaderOf(std::int32_t pid) const {
     if (pid <= 0 || !QFileInfo::exists(root_ + u'/' + QString::number(pid))) {
         return -1;
     }

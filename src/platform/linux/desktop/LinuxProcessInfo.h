@@ -22,6 +22,9 @@ public:
     std::int32_t responsiblePid(std::int32_t pid) override;
     std::int32_t getpid() override;
 
+    // responsiblePid without side effects, for callers holding a const reference.
+    std::int32_t leaderOf(std::int32_t pid) const;
+
     // The pieces the workspace shares.
     std::optional<QString> executablePath(std::int32_t pid) const;
     std::optional<std::int32_t> parentPid(std::int32_t pid) const;

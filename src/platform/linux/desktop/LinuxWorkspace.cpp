@@ -299,6 +299,17 @@ std::optional<RunningApp> LinuxWorkspace::runningApplication(std::int32_t pid) c
     return it->second;
 }
 
+std::optional<QString> LinuxWorkspace::applicationOf(std::int32_t pid) const {
+    auto app = runningApplication(pid);
+    if (!app) {
+        const std::int32_t leader = process_.leaderOf(pid);
+        if (leader > 0 && leader != pid) {
+            app = runningApplication(leader);
+        }
+    }
+    return app ? app->bundleID : std::nullopt;
+}
+
 std::optional<QString> LinuxWorkspace::applicationLocation(const QString& bundleID) const {
     for (const auto& app : catalog_.applications()) {
         if (app.id == bundleID) {

@@ -37,6 +37,11 @@ public:
     QIcon symbolImage(const QString& name) const override;
     bool openUrl(const QUrl& url) override;
 
+    // The canonical id of the running application a process is, or the one its responsible
+    // process is: the bundle identifier a process has on this desktop when its audio client
+    // names none (a native app's main process, which no other rule can key).
+    std::optional<QString> applicationOf(std::int32_t pid) const;
+
     // Whether openUrl hands this address on: web pages and our own scheme only.
     static bool isOpenable(const QUrl& url);
 

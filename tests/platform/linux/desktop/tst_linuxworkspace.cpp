@@ -172,6 +172,8 @@ void TestLinuxWorkspace::attribution() {
     // What the store asks of a helper: its responsible process, and that process's app.
     const auto owner = workspace.runningApplication(info.responsiblePid(pid));
     QCOMPARE(owner ? owner->bundleID.value_or(QString()) : QString(), keyedTo);
+    // The id a process has here, main process included.
+    QCOMPARE(workspace.applicationOf(pid).value_or(QString()), keyedTo);
     QCOMPARE(workspace.runningApplications().size(), 5);
 }
 
