@@ -8,9 +8,15 @@ binary=$(realpath "${1:-build/debug/bin/larkspindle}")
 [ -x "$binary" ] || { echo "no program at $binary (build it first: make build)" >&2; exit 1; }
 apps=${XDG_DATA_HOME:-$HOME/.local/share}/applications
 mkdir -p "$apps"
-# Exec takes the absolute path of this build; the field code %u passes the URL.
-quoted=$(printf '%s' "$binary" | sed 's/[\\"`$]/\\&/g')
-sed "s|^Exec=.*|Exec=\"$quoted\" %u|" resources/larkspindle.desktop >"$apps/larkspindle.desktop"
+# Exec takes the absolute path of this build; the field code %u passes the URL. A plain path
+# stays unquoted: xdg-open (xdg-utils 1.1) cannot run a quoted one.
+if [[ "$binary" =~ ^[A-Za-z0-9/._+-]+$ ]]; then
+    exec_line="Exec=$binary %u"
+else
+    exec_line="Exec=\"$(printf '%s' "$binary" | sed 's/[\\"`$]/\\\\&/g')\" %u"
+fi
+line=$exec_line awk '/^Exec=/ { print ENVIRON["line"]; next } { print }' resources/larkspindle.desktop \
+    >"$apps/larkspindle.desktop"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$apps/larkspindle.desktop"; fi
 if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$apps"; fi
 if command -v xdg-mime >/dev/null; then
