@@ -138,8 +138,8 @@ inline F4 splat(float v) noexcept {
 // out[2k + c] = in[2k + c] × g(k), sixteen frames a round; the gain of a round's first frame
 // advances by one addition per round, and the peak is kept in independent lanes.
 template <bool Ramp>
-float stereoToStereo(const float* __restrict in, float* __restrict out, std::uint32_t n,
-                     float applied, float step) noexcept {
+float stereoToStereo(const float* in, float* out, std::uint32_t n, float applied,
+                     float step) noexcept {
     const F4 offsets = F4{0.0f, 0.0f, 1.0f, 1.0f} * step;
     const F4 two = splat(2.0f * step);
     const F4 advance = splat(16.0f * step);
@@ -185,8 +185,8 @@ float stereoToStereo(const float* __restrict in, float* __restrict out, std::uin
 // out[4k + c] = in[2k + c mod 2] × g(k): each stereo product is written twice, eight frames
 // a round.
 template <bool Ramp>
-float stereoToQuad(const float* __restrict in, float* __restrict out, std::uint32_t n,
-                   float applied, float step) noexcept {
+float stereoToQuad(const float* in, float* out, std::uint32_t n, float applied,
+                   float step) noexcept {
     const F4 offsets = F4{0.0f, 0.0f, 1.0f, 1.0f} * step;
     const F4 two = splat(2.0f * step);
     const F4 advance = splat(8.0f * step);
