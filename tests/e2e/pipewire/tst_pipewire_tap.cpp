@@ -72,6 +72,10 @@ private slots:
             QVERIFY2(level < 1e-4, qPrintable(QString::number(level)));
         }
         QVERIFY(tap.peak() > 0.4f);  // the tap saw the app's own audio
+        const auto meter = hw_->outputLevel(object);
+        QVERIFY(meter.has_value());
+        QVERIFY2(std::abs(double(*meter) - AudioRig::kFullRms * gain) < 0.02,
+                 qPrintable(QString::number(double(*meter))));
 
         // Our own process now plays and records, but recording a tap is not using input.
         lk::test::OwnPidOnly info;

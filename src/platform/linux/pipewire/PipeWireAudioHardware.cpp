@@ -708,13 +708,29 @@ OSStatus PipeWireAudioHardware::deviceStop(AudioObjectID device, IOProcID proc) 
     if (!aggregate.procs.count(proc)) {
         return audio::kIllegalOperationError;
     }
-    if (aggregate.running == proc && isConnected()) {
+    if (aggregate.running == proc) {
         PwThreadLoop::Lock lock(*loop_);
         stopAggregate(aggregate);
-    } else if (aggregate.running == proc) {
-        aggregate.running = 0;
     }
     return audio::kNoError;
+}
+
+std::optional<float> PipeWireAudioHardware::outputLevel(AudioObjectID process) const {
+    const auto pid = [&]() -> std::optional<std::int32_t> {
+        PwThreadLoop::Lock lock(*loop_);
+        return processPid(process);
+    }();
+    if (!pid) {
+        return std::nullopt;
+    }
+    for (const auto& [id, aggregate] : aggregates_) {
+        auto tap = taps_.find(aggregate->tap);
+        if (aggregate->streams && tap != taps_.end() && !tap->second->exclusive &&
+            tap->second->pids.count(*pid)) {
+            return aggregate->streams->outputLevel();
+        }
+    }
+    return std::nullopt;
 }
 
 // Puts the tap's streams back where they belong, waits (bounded) until they have left the

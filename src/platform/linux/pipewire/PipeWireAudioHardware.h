@@ -55,6 +55,10 @@ public:
     OSStatus deviceStart(AudioObjectID device, IOProcID proc) override;
     OSStatus deviceStop(AudioObjectID device, IOProcID proc) override;
 
+    // What a running per-source tap of `process` plays, as RMS of its output; absent when no
+    // tap of ours runs for it. A diagnostic beside the seam, for the demo.
+    std::optional<float> outputLevel(AudioObjectID process) const;
+
     // Node names of our tap sinks: a small fixed set, reused, so the session manager's
     // per-target state never grows.
     static QString tapNodeName(int index);

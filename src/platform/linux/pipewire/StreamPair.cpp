@@ -4,6 +4,8 @@
 #include <spa/pod/builder.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -123,6 +125,10 @@ bool StreamPair::connectSide(Side& side, int channels) {
     return true;
 }
 
+float StreamPair::outputLevel() const {
+    return std::bit_cast<float>(levelBits_.load(std::memory_order_relaxed));
+}
+
 void StreamPair::onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
     auto* side = static_cast<Side*>(data);
     StreamPair* self = side->owner;
@@ -214,6 +220,18 @@ void StreamPair::playback() {
     } else {
         std::memset(data.data, 0, std::size_t(frames) * stride);
     }
+
+    const auto* played = static_cast<const float*>(data.data);
+    const std::size_t samples = std::size_t(frames) * outChannels;
+    double sum = 0;
+    for (std::size_t i = 0; i < samples; ++i) {
+        sum += double(played[i]) * played[i];
+    }
+    if (samples > 0) {
+        meanSquare_ = 0.8 * meanSquare_ + 0.2 * (sum / double(samples));
+    }
+    levelBits_.store(std::bit_cast<std::uint32_t>(float(std::sqrt(meanSquare_))),
+                     std::memory_order_relaxed);
 
     data.chunk->offset = 0;
     data.chunk->stride = std::int32_t(stride);

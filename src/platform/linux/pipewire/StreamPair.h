@@ -39,6 +39,8 @@ public:
     bool connect();
     bool isStreaming() const { return captureStreaming_ && playbackStreaming_; }
     bool failed() const { return failed_; }
+    // RMS of what the IO block played, averaged over the last few cycles; any thread.
+    float outputLevel() const;
 
     // Largest buffer handled per cycle, in frames.
     static constexpr std::uint32_t kMaxFrames = 8192;
@@ -77,6 +79,8 @@ private:
     std::unique_ptr<std::byte[]> inputList_;
     std::unique_ptr<std::byte[]> outputList_;
     double sampleTime_ = 0;
+    double meanSquare_ = 0;
+    std::atomic<std::uint32_t> levelBits_{0};
 };
 
 }  // namespace lk
