@@ -76,7 +76,6 @@ private slots:
         QFETCH(QByteArray, responsiblePath);
         QFETCH(QByteArray, name);
         QFETCH(QString, key);
-        // Many entries, so a hash order that favours the shorter prefix shows up.
         QList<InstalledApp> installed;
         for (const QString id : {"com.example", "com.example.Editor", "com.example.Editor.Renderer",
                                  "com.ex", "com.example.Editor.R", "com.example.E"}) {
@@ -84,7 +83,6 @@ private slots:
         }
         installed.append(
             {"org.example.Player", "Player", QUrl::fromLocalFile("/Applications/Player.app")});
-        const InstalledIndex index(installed);
         SimProcessInfo info;
         SimWorkspace workspace;
         const std::int32_t pid = 500;
@@ -104,7 +102,17 @@ private slots:
             }
         }
         const AudioProcess process{7, pid, opt(bundleID), true, false};
-        QCOMPARE(index.key(process, info, workspace), key);
+        // Tables of different sizes iterate in different orders, so an answer that hangs on
+        // the order shows up in one of them.
+        for (int padding : {0, 10, 40, 100, 250, 600, 1500}) {
+            QList<InstalledApp> padded = installed;
+            for (int i = 0; i < padding; ++i) {
+                const QString id = QStringLiteral("net.pad%1").arg(i);
+                padded.append({id, id, QUrl::fromLocalFile("/Pad/" + id + ".app")});
+            }
+            const InstalledIndex index(padded);
+            QCOMPARE(index.key(process, info, workspace), key);
+        }
     }
 
     void firstInstalledEntryOfAnIdentifierWins() {
