@@ -1,9 +1,11 @@
 #include "platform/linux/desktop/LinuxProcessInfo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/linux/desktop/BundleFolder.h"
@@ -15,12 +17,31 @@ namespace {
 // Processes nest deeper than this only in a loop of bad data.
 constexpr int kMaxDepth = 256;
 
-std::optional<QByteArray> readSmall(const QString& path, qint64 limit = 64 * 1024) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+// /proc files report no size, so they are read until the end. Plain system calls: the
+// workspace reads a few of these per process on every scan.
+std::optional<QByteArray> readSmall(const QString& path, qsizetype limit = 64 * 1024) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
     }
-    return file.read(limit);
+    QByteArray out;
+    char chunk[4096];
+    while (out.size() < limit) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n < 0) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            break;
+        }
+        out.append(chunk, std::min<qsizetype>(n, limit - out.size()));
+    }
+    ::close(fd);
+    return out;
 }
 
 // Copies `bytes` NUL-terminated into `buffer`, truncating to fit; the byte count written.
@@ -60,10 +81,13 @@ std::optional<QString> LinuxProcessInfo::executablePath(std::int32_t pid) const 
     if (pid <= 0) {
         return std::nullopt;
     }
-    QString target = QFileInfo(entry(pid, "exe")).symLinkTarget();
-    if (target.isEmpty()) {
+    char link[4096];
+    const ssize_t n =
+        ::readlink(QFile::encodeName(entry(pid, "exe")).constData(), link, sizeof link);
+    if (n <= 0 || n >= ssize_t(sizeof link)) {
         return std::nullopt;
     }
+    QString target = QFile::decodeName(QByteArray(link, n));
     // The kernel marks a replaced or removed executable (an upgrade in place) this way.
     if (target.endsWith(u" (deleted)")) {
         target.chop(10);
@@ -147,7 +171,9 @@ std::int32_t LinuxProcessInfo::responsiblePid(std::int32_t pid) {
 }
 
 std::int32_t LinuxProcessInfo::leaderOf(std::int32_t pid) const {
-    if (pid <= 0 || !QFileInfo::exists(root_ + u'/' + QString::number(pid))) {
+    struct stat info {};
+    if (pid <= 0 ||
+        ::stat(QFile::encodeName(root_ + u'/' + QString::number(pid)).constData(), &info) != 0) {
         return -1;
     }
     // Everything in one app unit answers to the unit's first process still alive.
