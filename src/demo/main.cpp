@@ -17,6 +17,10 @@
 #include "audio/ProcessLookup.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimProcessInfo.h"
+#ifdef LK_DEMO_PIPEWIRE
+#include "platform/linux/desktop/LinuxProcessInfo.h"
+#include "platform/linux/pipewire/PipeWireAudioHardware.h"
+#endif
 
 using namespace lk;
 
@@ -33,8 +37,37 @@ struct DemoPlatform {
     std::function<QString()> leftovers;  // what is left in the system after the taps stopped
 };
 
+#ifdef LK_DEMO_PIPEWIRE
+// The apps playing on this machine's PipeWire; levels are what each tap plays.
+DemoPlatform makePipeWirePlatform() {
+    auto info = std::make_unique<LinuxProcessInfo>();
+    auto pw = std::make_unique<PipeWireAudioHardware>(info->getpid());
+    PipeWireAudioHardware* p = pw.get();
+    DemoPlatform platform;
+    platform.description = pw->isConnected()
+                               ? QStringLiteral("PipeWire, the applications playing now")
+                               : QStringLiteral("PipeWire, but no PipeWire server answers");
+    platform.start = [] {};
+    platform.stop = [] {};
+    platform.levelOf = [p](AudioObjectID process) { return p->outputLevel(process); };
+    platform.leftovers = [p] { return p->leftovers(); };
+    platform.hardware = std::move(pw);
+    platform.process = std::move(info);
+    return platform;
+}
+#endif
+
 // The one place that picks the platform.
-DemoPlatform makePlatform() {
+DemoPlatform makePlatform(bool pipewire) {
+#ifdef LK_DEMO_PIPEWIRE
+    if (pipewire) {
+        return makePipeWirePlatform();
+    }
+#else
+    if (pipewire) {
+        std::fprintf(stderr, "built without PipeWire; running on simulated audio\n");
+    }
+#endif
     auto sim = std::make_unique<SimAudioHardware>();
     auto info = std::make_unique<SimProcessInfo>(4242);
     const AudioObjectID speakers = sim->addDevice(QStringLiteral("sim-speakers"));
@@ -113,7 +146,18 @@ int main(int argc, char** argv) {
                                      QStringLiteral("How long to run (default 10)."),
                                      QStringLiteral("N"), QStringLiteral("10"));
     parser.addOption(secondsOption);
+    QCommandLineOption pipewireOption(
+        QStringLiteral("pipewire"),
+        QStringLiteral("Use the real PipeWire: the apps playing now play through taps at full "
+                       "volume, and one of them is lowered to 25 % after 2 s."));
+    parser.addOption(pipewireOption);
+    QCommandLineOption lowerOption(QStringLiteral("lower"),
+                                   QStringLiteral("With --pipewire: the app to lower, by name or "
+                                                  "pid (default: the first one playing)."),
+                                   QStringLiteral("APP"));
+    parser.addOption(lowerOption);
     parser.process(app);
+    const bool realAudio = parser.isSet(pipewireOption);
     bool ok = false;
     const int seconds = parser.value(secondsOption).toInt(&ok);
     if (!ok || seconds < 1) {
@@ -121,7 +165,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    DemoPlatform platform = makePlatform();
+    DemoPlatform platform = makePlatform(realAudio);
     AudioHardware& hardware = *platform.hardware;
     std::printf("Larkspindle audio engine demo: %s\n", qPrintable(platform.description));
 
@@ -135,7 +179,7 @@ int main(int argc, char** argv) {
         s.process = p;
         s.name = ProcessLookup::name(*platform.process, p.pid)
                      .value_or(p.bundleID.value_or(QString::number(p.pid)));
-        s.gain = gainAt(int(sources.size()), 0);
+        s.gain = realAudio ? 1.0f : gainAt(int(sources.size()), 0);
         s.tap = std::make_unique<AppVolumeTap>(hardware, std::set<AudioObjectID>{p.objectID},
                                                output, false, s.gain);
         try {
@@ -151,6 +195,22 @@ int main(int argc, char** argv) {
         std::printf("No application is playing.\n");
         return 1;
     }
+    // With real audio, one chosen app is lowered and the others stay at full volume.
+    std::size_t lowered = 0;
+    if (parser.isSet(lowerOption)) {
+        const QString wanted = parser.value(lowerOption);
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (sources[i].name == wanted || QString::number(sources[i].process.pid) == wanted) {
+                lowered = i;
+            }
+        }
+    }
+    auto gainFor = [&](std::size_t i, int t) {
+        if (!realAudio) {
+            return gainAt(int(i), t);
+        }
+        return i == lowered && t >= 2 ? 0.25f : 1.0f;
+    };
     std::printf("%d s; each line: app  gain -> measured output level (RMS)\n", seconds);
     platform.start();
 
@@ -168,7 +228,7 @@ int main(int argc, char** argv) {
                     .arg(double(s.gain), 4, 'f', 2)
                     .arg(level ? QString::number(double(*level), 'f', 3) : QStringLiteral("  ?  "))
                     .arg(bar(level.value_or(0.0f)));
-            s.gain = gainAt(int(i), t);
+            s.gain = gainFor(i, t);
             if (s.tap) {
                 s.tap->setTargetGain(s.gain);
             }

@@ -733,6 +733,18 @@ std::optional<float> PipeWireAudioHardware::outputLevel(AudioObjectID process) c
     return std::nullopt;
 }
 
+QString PipeWireAudioHardware::leftovers() const {
+    std::size_t moved = 0;
+    if (registry_) {
+        PwThreadLoop::Lock lock(*loop_);
+        moved = moved_.size();
+    }
+    return QStringLiteral("%1 tap sinks, %2 aggregate devices, %3 moved streams")
+        .arg(taps_.size())
+        .arg(aggregates_.size())
+        .arg(moved);
+}
+
 // Puts the tap's streams back where they belong, waits (bounded) until they have left the
 // tap sink, then stops the stream pair. Loop locked.
 void PipeWireAudioHardware::stopAggregate(Aggregate& aggregate) {

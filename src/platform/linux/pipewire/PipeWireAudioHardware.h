@@ -58,6 +58,8 @@ public:
     // What a running per-source tap of `process` plays, as RMS of its output; absent when no
     // tap of ours runs for it. A diagnostic beside the seam, for the demo.
     std::optional<float> outputLevel(AudioObjectID process) const;
+    // What is still ours in the graph: tap sinks, aggregate devices, streams we moved.
+    QString leftovers() const;
 
     // Node names of our tap sinks: a small fixed set, reused, so the session manager's
     // per-target state never grows.
