@@ -129,6 +129,18 @@ std::optional<std::uint32_t> X11KeyTable::keysym(std::uint32_t macKeyCode) {
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> X11KeyTable::macKeyCode(std::uint32_t keysym) {
+    if (keysym >= XK_A && keysym <= XK_Z) {
+        keysym += XK_a - XK_A;
+    }
+    for (const auto& [code, sym] : table) {
+        if (sym == keysym) {
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
 std::uint16_t X11KeyTable::mask(std::uint32_t modifiers, const ModifierMasks& masks) {
     std::uint16_t result = 0;
     if (modifiers & HotKeyModifier::control) {

@@ -18,6 +18,9 @@ struct X11KeyTable {
 
     // The unshifted keysym of the key, or none for a key the table does not know.
     static std::optional<std::uint32_t> keysym(std::uint32_t macKeyCode);
+    // The other way, for a key event's keysym (either case of a letter); none for keys that
+    // are not in the table.
+    static std::optional<std::uint32_t> macKeyCode(std::uint32_t keysym);
     // Control, Shift, Alt (option) and Super (command) masks for HotKeyModifier bits.
     static std::uint16_t mask(std::uint32_t modifiers, const ModifierMasks& masks);
 };

@@ -39,6 +39,20 @@ private slots:
         QCOMPARE(X11KeyTable::keysym(keyCode), std::optional<std::uint32_t>(keysym));
     }
 
+    // Every key of the table comes back to its own code.
+    void macKeyCodeIsTheInverse() {
+        int known = 0;
+        for (std::uint32_t code = 0; code < 0x80; ++code) {
+            if (const auto sym = X11KeyTable::keysym(code)) {
+                QCOMPARE(X11KeyTable::macKeyCode(*sym), std::optional<std::uint32_t>(code));
+                ++known;
+            }
+        }
+        QVERIFY(known > 90);
+        QCOMPARE(X11KeyTable::macKeyCode(XK_K), std::optional<std::uint32_t>(0x28));
+        QCOMPARE(X11KeyTable::macKeyCode(XK_Shift_L), std::nullopt);
+    }
+
     void unknownKeysHaveNoKeysym_data() {
         QTest::addColumn<quint32>("keyCode");
         QTest::newRow("ISO section key") << 0x0Au;
