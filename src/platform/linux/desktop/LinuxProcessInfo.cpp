@@ -170,6 +170,19 @@ std::int32_t LinuxProcessInfo::responsiblePid(std::int32_t pid) {
     return leaderOf(pid);
 }
 
+std::int32_t LinuxProcessInfo::outermost(std::int32_t pid,
+                                         const std::function<bool(std::int32_t)>& same) const {
+    std::int32_t leader = pid;
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        const auto parent = parentPid(leader);
+        if (!parent || *parent <= 1 || *parent == leader || !same(*parent)) {
+            break;
+        }
+        leader = *parent;
+    }
+    return leader;
+}
+
 std::int32_t LinuxProcessInfo::leaderOf(std::int32_t pid) const {
     struct stat info {};
     if (pid <= 0 ||
@@ -178,51 +191,42 @@ std::int32_t LinuxProcessInfo::leaderOf(std::int32_t pid) const {
     }
     // Everything in one app unit answers to the unit's first process still alive.
     if (const auto scope = appScope(pid)) {
-        std::int32_t leader = pid;
-        for (int depth = 0; depth < kMaxDepth; ++depth) {
-            const auto parent = parentPid(leader);
-            if (!parent || *parent <= 1 || *parent == leader) {
-                break;
-            }
-            const auto parentScope = appScope(*parent);
-            if (!parentScope || parentScope->unitPath != scope->unitPath) {
-                break;
-            }
-            leader = *parent;
-        }
-        return leader;
+        return outermost(pid, [&](std::int32_t parent) {
+            const auto parentScope = appScope(parent);
+            return parentScope && parentScope->unitPath == scope->unitPath;
+        });
     }
     // A flatpak sandbox without a unit answers to its outermost process.
     if (const auto flatpak = flatpakId(pid)) {
-        std::int32_t leader = pid;
+        return outermost(pid, [&](std::int32_t parent) { return flatpakId(parent) == flatpak; });
+    }
+    // A helper answers to the outermost ancestor started from its bundle folder.
+    const auto path = executablePath(pid);
+    if (const auto folder = path ? BundleFolder::of(*path) : std::nullopt) {
+        const std::int32_t leader = outermost(pid, [&](std::int32_t parent) {
+            const auto parentPath = executablePath(parent);
+            return parentPath && BundleFolder::of(*parentPath) == folder;
+        });
+        if (leader != pid) {
+            return leader;
+        }
+    }
+    // Otherwise, as a launched program answers to whoever launched it: the nearest ancestor
+    // that is a running application.
+    if (isApplication_ && !isApplication_(pid)) {
+        std::int32_t ancestor = pid;
         for (int depth = 0; depth < kMaxDepth; ++depth) {
-            const auto parent = parentPid(leader);
-            if (!parent || *parent <= 1 || *parent == leader || flatpakId(*parent) != flatpak) {
+            const auto parent = parentPid(ancestor);
+            if (!parent || *parent <= 1 || *parent == ancestor) {
                 break;
             }
-            leader = *parent;
+            if (isApplication_(*parent)) {
+                return *parent;
+            }
+            ancestor = *parent;
         }
-        return leader;
     }
-    // Without either, a helper answers to the outermost ancestor started from its bundle folder.
-    const auto path = executablePath(pid);
-    const auto folder = path ? BundleFolder::of(*path) : std::nullopt;
-    if (!folder) {
-        return pid;
-    }
-    std::int32_t leader = pid;
-    for (int depth = 0; depth < kMaxDepth; ++depth) {
-        const auto parent = parentPid(leader);
-        if (!parent || *parent <= 1 || *parent == leader) {
-            break;
-        }
-        const auto parentPath = executablePath(*parent);
-        if (!parentPath || BundleFolder::of(*parentPath) != folder) {
-            break;
-        }
-        leader = *parent;
-    }
-    return leader;
+    return pid;
 }
 
 std::int32_t LinuxProcessInfo::getpid() {

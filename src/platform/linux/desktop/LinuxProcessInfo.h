@@ -1,10 +1,12 @@
 // Process information from /proc: short names, executable paths, our own pid, and the process
-// responsible for another one — the leader of its systemd app scope or, without one, the
+// responsible for another one — the leader of its systemd app scope or flatpak sandbox, else the
 // outermost ancestor running from the same bundle folder (an Electron app's helpers, a
-// browser's renderers), else the process itself.
+// browser's renderers), else the nearest ancestor that is a running application, else the
+// process itself.
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "platform/ProcessInfo.h"
@@ -24,6 +26,11 @@ public:
 
     // responsiblePid without side effects, for callers holding a const reference.
     std::int32_t leaderOf(std::int32_t pid) const;
+    // Which processes are running applications (the workspace knows): a process outside any
+    // app unit or bundle folder answers to its nearest ancestor that is one.
+    void setApplicationTest(std::function<bool(std::int32_t)> isApplication) {
+        isApplication_ = std::move(isApplication);
+    }
 
     // The pieces the workspace shares.
     std::optional<QString> executablePath(std::int32_t pid) const;
@@ -35,8 +42,11 @@ public:
 
 private:
     QString entry(std::int32_t pid, const char* name) const;
+    // The outermost ancestor reached through parents for which `same` holds.
+    std::int32_t outermost(std::int32_t pid, const std::function<bool(std::int32_t)>& same) const;
 
     QString root_;
+    std::function<bool(std::int32_t)> isApplication_;
 };
 
 }  // namespace lk

@@ -48,7 +48,7 @@ constexpr std::array<SymbolNames, 7> kSymbols = {{
 
 }  // namespace
 
-LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, const LinuxProcessInfo& process,
+LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, LinuxProcessInfo& process,
                                Options options, QObject* parent)
     : Workspace(parent), catalog_(catalog), process_(process), options_(std::move(options)) {
     // Icons of flatpak and snap apps live beside their exported entries.
@@ -74,6 +74,7 @@ LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, const LinuxProces
     }
 
     running_ = scan();
+    process_.setApplicationTest([this](std::int32_t pid) { return running_.contains(pid); });
 
     if (options_.scanIntervalMs > 0) {
         timer_.setInterval(options_.scanIntervalMs);
@@ -106,6 +107,10 @@ LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, const LinuxProces
     if (auto* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, &Workspace::willTerminate);
     }
+}
+
+LinuxWorkspace::~LinuxWorkspace() {
+    process_.setApplicationTest({});
 }
 
 std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {

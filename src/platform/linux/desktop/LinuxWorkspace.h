@@ -27,8 +27,11 @@ public:
         QString opener = QStringLiteral("xdg-open");
     };
 
-    LinuxWorkspace(const LinuxAppCatalog& catalog, const LinuxProcessInfo& process, Options options,
+    // Tells `process` which processes are running applications, for as long as it lives.
+    LinuxWorkspace(const LinuxAppCatalog& catalog, LinuxProcessInfo& process, Options options,
                    QObject* parent = nullptr);
+
+    ~LinuxWorkspace() override;
 
     QList<RunningApp> runningApplications() const override;
     std::optional<RunningApp> runningApplication(std::int32_t pid) const override;
@@ -65,7 +68,7 @@ private:
     QIcon iconNamed(const QString& name) const;
 
     const LinuxAppCatalog& catalog_;
-    const LinuxProcessInfo& process_;
+    LinuxProcessInfo& process_;
     Options options_;
     QTimer timer_;
     std::map<std::int32_t, RunningApp> running_;

@@ -100,7 +100,9 @@ void TestLinuxWorkspace::attribution_data() {
                                                            << "app";
     QTest::newRow("tool in /usr/bin is its own app") << 301 << "mpv"
                                                      << "mpv";
-    QTest::newRow("/usr/bin tool claims no other /usr/bin program") << 302 << ""
+    QTest::newRow("tool launched by a /usr/bin app answers to it") << 302 << ""
+                                                                   << "mpv";
+    QTest::newRow("/usr/bin app claims no unrelated /usr/bin tool") << 303 << ""
                                                                     << "";
     QTest::newRow("terminal without entry is no app") << 300 << ""
                                                       << "";
@@ -150,6 +152,7 @@ void TestLinuxWorkspace::attribution() {
              FakeProcess{300, 50, "/usr/bin/xterm", plain, {}},
              FakeProcess{301, 300, "/usr/bin/mpv", plain, {}},
              FakeProcess{302, 301, "/usr/bin/ffmpeg", plain, {}},
+             FakeProcess{303, 50, "/usr/bin/ffplay", plain, {}},
              FakeProcess{500, 50, "/usr/bin/bwrap", zoom, {}},
              FakeProcess{501, 500, "/usr/bin/bwrap", zoom, {}},
              FakeProcess{502, 501, "/app/lib/zoom/zoom", zoom, {}},
