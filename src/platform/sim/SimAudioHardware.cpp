@@ -317,8 +317,9 @@ QList<SimAudioHardware::Tap> SimAudioHardware::taps() const {
     QList<Tap> result;
     for (const auto& [id, description] : taps_) {
         Tap tap{id, description};
-        for (const auto& [aggregateID, aggregate] : aggregates_) {
-            if (aggregate.taps.contains(id)) {
+        for (const auto& entry : aggregates_) {
+            if (entry.second.taps.contains(id)) {
+                const AudioObjectID aggregateID = entry.first;
                 tap.aggregate = aggregateID;
                 tap.running = std::any_of(procs_.begin(), procs_.end(), [&](const ProcEntry& p) {
                     return p.info.device == aggregateID && p.info.running;
