@@ -176,6 +176,32 @@ public:
         return level;
     }
 
+    // The routing targets WirePlumber keeps for the next launch of each app.
+    static QString rememberedTargets() {
+        QFile f(qEnvironmentVariable("XDG_STATE_HOME") +
+                QStringLiteral("/wireplumber/restore-stream"));
+        if (!f.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        QStringList targets;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.contains(":target=")) {
+                targets << QString::fromUtf8(line);
+            }
+        }
+        return targets.join(u'\n');
+    }
+
+    // What `pw-cli ls Node` and `pw-metadata -n default` print.
+    static QString output(const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    static QString nodes() { return output(QStringLiteral("pw-cli"), {"ls", "Node"}); }
+    static QString routing() { return output(QStringLiteral("pw-metadata"), {"-n", "default"}); }
+
     static double dB(double ratio) { return 20 * std::log10(ratio); }
 
     static void run(const QString& program, const QStringList& args) {

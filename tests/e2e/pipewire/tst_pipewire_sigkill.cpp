@@ -105,6 +105,9 @@ private slots:
         }
         const QString after = routing();
         QVERIFY2(!after.contains(QStringLiteral("target.object")), qPrintable(after));
+        // Clearing it also makes the session manager forget the tap as the app's target.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !AudioRig::rememberedTargets().contains(QStringLiteral("larkspindle")), 3000);
 
         // Nothing remembered: the next launch plays at full level.
         app->kill();

@@ -85,10 +85,31 @@ private slots:
         QCOMPARE(self.read<std::uint32_t>(audio::kProcessIsRunningOutput, 0), 1u);
         QCOMPARE(self.read<std::uint32_t>(audio::kProcessIsRunningInput, 1), 0u);
 
+        // The session manager saves a moved stream's target a second after the move.
+        QElapsedTimer waited;
+        waited.start();
+        while (!AudioRig::rememberedTargets().contains(QStringLiteral("larkspindle")) &&
+               waited.elapsed() < 2500) {
+            QTest::qWait(50);
+        }
+        const bool remembered =
+            AudioRig::rememberedTargets().contains(QStringLiteral("larkspindle"));
+
         tap.stop();
         const double back = rig.levelAhead();
         QVERIFY2(std::abs(back - full) < 0.01, qPrintable(QString::number(back)));
         QVERIFY(app->state() == QProcess::Running);
+
+        // Nothing of ours is left: no node, no routing entry, nothing saved for the next launch.
+        QVERIFY(!AudioRig::nodes().contains(QStringLiteral("larkspindle")));
+        QVERIFY2(!AudioRig::routing().contains(QStringLiteral("target.object")),
+                 qPrintable(AudioRig::routing()));
+        if (remembered) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !AudioRig::rememberedTargets().contains(QStringLiteral("larkspindle")), 3000);
+        } else {
+            qInfo("the session manager saved no target while tapped");
+        }
     }
 
     // The ramp spreads a gain change over one buffer: no sample step larger than the tone's own
