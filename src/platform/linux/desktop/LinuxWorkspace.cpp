@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <array>
 
+#include "platform/linux/desktop/BundleFolder.h"
 #include "platform/linux/desktop/CanonicalAppIds.h"
 
 namespace lk {
@@ -184,6 +185,17 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
                 leader = p == nullptr || p->exe != f.exe;
             }
         }
+        if (!index) {
+            // A program the entry's launcher started from the app's own folder (a launcher
+            // that has exited, a renamed main binary).
+            if (const auto folder = BundleFolder::of(*f.exe)) {
+                if (auto it = byFolder_.find(*folder); it != byFolder_.end()) {
+                    index = it.value();
+                    const ProcessFacts* p = parentFacts(f);
+                    leader = p == nullptr || !p->exe || BundleFolder::of(*p->exe) != folder;
+                }
+            }
+        }
         if (!index || !leader) {
             continue;
         }
@@ -220,7 +232,31 @@ void LinuxWorkspace::buildLookup(const QList<LinuxAppCatalog::Application>& apps
     byCanonical_.clear();
     byFlatpak_.clear();
     byProgram_.clear();
+    byFolder_.clear();
     QSet<QString> ambiguous;
+    // Two entries starting the same program or living in the same folder (an office suite's
+    // parts) cannot be told apart by the process: the one named after the program keeps it,
+    // otherwise neither does.
+    auto claim = [&](QHash<QString, qsizetype>& table, const QString& key, qsizetype index,
+                     const QString& programName) {
+        const QString tag = QString::number(quintptr(&table)) + u':' + key;
+        if (ambiguous.contains(tag)) {
+            return;
+        }
+        const auto it = table.find(key);
+        if (it == table.end()) {
+            table.insert(key, index);
+            return;
+        }
+        const bool oldNamed = apps[it.value()].desktopId == programName;
+        const bool newNamed = apps[index].desktopId == programName;
+        if (oldNamed == newNamed) {
+            table.erase(it);
+            ambiguous.insert(tag);
+        } else if (newNamed) {
+            it.value() = index;
+        }
+    };
     for (qsizetype i = 0; i < apps.size(); ++i) {
         const auto& app = apps[i];
         byDesktop_.insert(app.desktopId, i);
@@ -240,17 +276,14 @@ void LinuxWorkspace::buildLookup(const QList<LinuxAppCatalog::Application>& apps
             const QString canonical = QFileInfo(path).canonicalFilePath();
             path = canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
         }
-        if (path.isEmpty() || isSharedProgram(path) || ambiguous.contains(path)) {
+        if (path.isEmpty() || isSharedProgram(path)) {
             continue;
         }
-        if (byProgram_.contains(path)) {
-            // Two entries start the same program (a browser and its private window): which one
-            // is running cannot be told from the process, so neither is claimed by it.
-            byProgram_.remove(path);
-            ambiguous.insert(path);
-            continue;
+        const QString programName = QFileInfo(*program).fileName();
+        claim(byProgram_, path, i, programName);
+        if (const auto folder = BundleFolder::of(path)) {
+            claim(byFolder_, *folder, i, programName);
         }
-        byProgram_.insert(path, i);
     }
     lookupGeneration_ = catalog_.generation();
 }
@@ -283,6 +316,8 @@ void LinuxWorkspace::rescan() {
 
 void LinuxWorkspace::prepareForSleep(bool start) {
     if (!start) {
+        // Apps may have come and gone while the machine slept.
+        rescan();
         emit didWake();
     }
 }

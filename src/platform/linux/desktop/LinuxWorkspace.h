@@ -72,8 +72,8 @@ private:
     Options options_;
     QTimer timer_;
     std::map<std::int32_t, RunningApp> running_;
-    // Entry indexes by desktop id, canonical id, flatpak id and program path.
-    mutable QHash<QString, qsizetype> byDesktop_, byCanonical_, byFlatpak_, byProgram_;
+    // Entry indexes by desktop id, canonical id, flatpak id, program path and bundle folder.
+    mutable QHash<QString, qsizetype> byDesktop_, byCanonical_, byFlatpak_, byProgram_, byFolder_;
     mutable int lookupGeneration_ = -1;
     bool active_ = false;
 };

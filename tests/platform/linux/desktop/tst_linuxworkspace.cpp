@@ -114,8 +114,14 @@ void TestLinuxWorkspace::attribution_data() {
                                                             << "com.spotify.client";
     QTest::newRow("child in that sandbox") << 701 << ""
                                            << "com.spotify.client";
-    QTest::newRow("same program twice, two entries: neither") << 800 << ""
-                                                              << "";
+    QTest::newRow("same program, entry named after it wins") << 800 << "chromium"
+                                                             << "chromium";
+    QTest::newRow("same program, no entry named after it: neither") << 810 << ""
+                                                                    << "";
+    QTest::newRow("main binary of an exited launcher by its folder") << 900 << "us.zoom.xos"
+                                                                     << "us.zoom.xos";
+    QTest::newRow("its helper answers to it") << 901 << ""
+                                              << "us.zoom.xos";
 }
 
 void TestLinuxWorkspace::attribution() {
@@ -137,6 +143,11 @@ void TestLinuxWorkspace::attribution() {
     desktop.add("chromium.desktop", entry("Chromium", "/usr/lib/chromium/chromium"));
     desktop.add("chromium-incognito.desktop",
                 entry("Chromium (Incognito)", "/usr/lib/chromium/chromium --incognito"));
+    desktop.add("libreoffice-calc.desktop",
+                entry("Calc", "/usr/lib/libreoffice/program/soffice.bin --calc"));
+    desktop.add("libreoffice-writer.desktop",
+                entry("Writer", "/usr/lib/libreoffice/program/soffice.bin --writer"));
+    desktop.add("Zoom.desktop", entry("Zoom (deb)", "/opt/zoom/ZoomLauncher %U"));
     const QString spotifyInfo = QStringLiteral("[Application]\nname=com.spotify.Client\n");
 
     FakeProcRoot root;
@@ -159,6 +170,9 @@ void TestLinuxWorkspace::attribution() {
              FakeProcess{700, 50, "/usr/bin/bwrap", plain, spotifyInfo},
              FakeProcess{701, 700, "/app/bin/spotify", plain, spotifyInfo},
              FakeProcess{800, 50, "/usr/lib/chromium/chromium", plain, {}},
+             FakeProcess{810, 50, "/usr/lib/libreoffice/program/soffice.bin", plain, {}},
+             FakeProcess{900, 1, "/opt/zoom/zoom", plain, {}},
+             FakeProcess{901, 900, "/opt/zoom/ZoomWebviewHost", plain, {}},
          }) {
         root.add(p);
     }
@@ -179,7 +193,7 @@ void TestLinuxWorkspace::attribution() {
     QCOMPARE(owner ? owner->bundleID.value_or(QString()) : QString(), keyedTo);
     // The id a process has here, main process included.
     QCOMPARE(workspace.applicationOf(pid).value_or(QString()), keyedTo);
-    QCOMPARE(workspace.runningApplications().size(), 5);
+    QCOMPARE(workspace.runningApplications().size(), 7);
 }
 
 // A real program started from an entry: one launch signal for it (not for its child running the
