@@ -65,6 +65,7 @@ public:
         daemon_.start(
             QStringLiteral("dbus-daemon"),
             {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork")});
+        daemon_.waitForStarted(5000);
         address_ = QStringLiteral("unix:path=") + socket;
         for (int i = 0; i < 500 && !QFile::exists(socket); ++i) {
             QTest::qWait(10);
@@ -75,7 +76,13 @@ public:
         daemon_.waitForFinished(2000);
     }
     QString address() const { return address_; }
-    bool isUp() const { return daemon_.state() == QProcess::Running; }
+    bool isUp() {
+        if (daemon_.state() != QProcess::Running) {
+            qWarning("dbus-daemon: %s", daemon_.readAll().constData());
+            return false;
+        }
+        return true;
+    }
 
 private:
     QTemporaryDir dir_;

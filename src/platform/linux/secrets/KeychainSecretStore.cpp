@@ -75,7 +75,8 @@ public:
     // Waits for the outcome at most `bound`; false when it did not come in time.
     bool wait(Outcome& outcome, std::chrono::milliseconds bound) {
         if (outcome.finished.tryAcquire(1, static_cast<int>(bound.count()))) {
-            return true;
+            // Pairs with the release in complete(), so the result fields are visible.
+            return outcome.state.load(std::memory_order_acquire) == Outcome::done;
         }
         outstanding_.fetch_add(1, std::memory_order_acq_rel);
         int expected = Outcome::pending;
@@ -86,7 +87,7 @@ public:
         // It finished between the timeout and now.
         outstanding_.fetch_sub(1, std::memory_order_acq_rel);
         outcome.finished.acquire();
-        return true;
+        return expected == Outcome::done;
     }
 
 private:
