@@ -188,6 +188,18 @@ AudioObjectID SimAudioHardware::addDevice(const QString& uid,
     return addDevice(d);
 }
 
+void SimAudioHardware::removeDevice(AudioObjectID device) {
+    bool wasDefault = false;
+    {
+        Lock lock(mutex_);
+        devices_.erase(device);
+        wasDefault = defaultOutput_ == device;
+    }
+    if (wasDefault) {
+        setDefaultOutputDevice(kAudioObjectUnknown);
+    }
+}
+
 void SimAudioHardware::setDefaultOutputDevice(AudioObjectID device) {
     {
         Lock lock(mutex_);

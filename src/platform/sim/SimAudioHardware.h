@@ -147,6 +147,8 @@ public:
     AudioObjectID addDevice(const Device& device);
     AudioObjectID addDevice(const QString& uid, const QList<std::uint32_t>& outputBuffers = {2},
                             const QList<std::uint32_t>& inputBuffers = {});
+    // Unplugs a device; when it was the default, the default becomes 0 (and is notified).
+    void removeDevice(AudioObjectID device);
     void setDefaultOutputDevice(AudioObjectID device);
     AudioObjectID defaultOutputDevice() const;
 
