@@ -1,6 +1,7 @@
 #include "platform/linux/desktop/DesktopEntry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <array>
 
 namespace lk {
@@ -81,6 +82,10 @@ QStringList localeCandidates(const QString& locale) {
 }  // namespace
 
 std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QString& locale) {
+    // A pipe or device under an entry's name would block the reader.
+    if (!QFileInfo(path).isFile()) {
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEntrySize) {
         return std::nullopt;

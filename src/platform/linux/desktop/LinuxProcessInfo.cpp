@@ -20,8 +20,16 @@ constexpr int kMaxDepth = 256;
 // /proc files report no size, so they are read until the end. Plain system calls: the
 // workspace reads a few of these per process on every scan.
 std::optional<QByteArray> readSmall(const QString& path, qsizetype limit = 64 * 1024) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking and regular files only: a sandbox's root is the process's to shape, and a
+    // pipe placed where .flatpak-info belongs must not stop the scan.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return std::nullopt;
     }
     QByteArray out;

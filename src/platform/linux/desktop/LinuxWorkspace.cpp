@@ -61,10 +61,21 @@ LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, LinuxProcessInfo&
         }
     }
     QIcon::setThemeSearchPaths(searchPaths);
-    // Without a desktop theme (no platform theme, a bare window manager) hicolor is the
-    // theme every application installs into.
+    // Without a desktop theme (no platform theme, a bare window manager) take a common full
+    // theme when one is installed; hicolor, where every application installs, otherwise.
     if (QIcon::themeName().isEmpty()) {
-        QIcon::setThemeName(QStringLiteral("hicolor"));
+        QString chosen = QStringLiteral("hicolor");
+        for (const QString& theme : {QStringLiteral("Adwaita"), QStringLiteral("breeze")}) {
+            const bool installed =
+                std::any_of(searchPaths.begin(), searchPaths.end(), [&](const QString& path) {
+                    return QFileInfo::exists(path + u'/' + theme + QStringLiteral("/index.theme"));
+                });
+            if (installed) {
+                chosen = theme;
+                break;
+            }
+        }
+        QIcon::setThemeName(chosen);
     }
     if (QIcon::fallbackThemeName().isEmpty()) {
         QIcon::setFallbackThemeName(QStringLiteral("hicolor"));

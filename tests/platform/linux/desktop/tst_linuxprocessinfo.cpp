@@ -1,5 +1,7 @@
 // Process facts from /proc: real child processes for names, paths and parentage, a fake proc
 // root for app scopes and flatpak sandboxes.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -202,7 +204,12 @@ void TestLinuxProcessInfo::flatpakSandbox() {
     root.add({701, 1, "/usr/bin/true", QStringLiteral("0::/"), {}});
     root.add({702, 1, "/usr/bin/true", QStringLiteral("0::/"),
               QStringLiteral("[Instance]\nname=not.the.app\n")});
+    // A pipe where the sandbox info belongs is skipped, not waited on.
+    root.add({703, 1, "/usr/bin/true", QStringLiteral("0::/"), {}});
+    QVERIFY(::mkfifo(QFile::encodeName(root.path() + "/703/root/.flatpak-info").constData(),
+                     0600) == 0);
     LinuxProcessInfo info(root.path());
+    QCOMPARE(info.flatpakId(703), std::nullopt);
     QCOMPARE(info.flatpakId(700), std::optional<QString>(QStringLiteral("com.spotify.Client")));
     QCOMPARE(info.flatpakId(701), std::nullopt);
     QCOMPARE(info.flatpakId(702), std::nullopt);
