@@ -61,11 +61,13 @@ void SimAudioHardwareTest::scriptedChangesNotifyTheirProperty() {
     sim.setUsingInput(zoom, true);
     sim.addProcess(502, std::nullopt);
     sim.removeProcess(zoom);
+    sim.removeDevice(speakers);
     QCoreApplication::processEvents();
     QCOMPARE(heard,
              (QList<std::uint32_t>{audio::kDefaultOutputDevice, audio::kProcessIsRunningOutput,
                                    audio::kProcessIsRunningInput, audio::kProcessObjectList,
-                                   audio::kProcessObjectList}));
+                                   audio::kProcessObjectList, audio::kDefaultOutputDevice}));
+    QCOMPARE(sim.defaultOutputDevice(), kAudioObjectUnknown);
 }
 
 void SimAudioHardwareTest::failuresMatchWhatTheyName() {
