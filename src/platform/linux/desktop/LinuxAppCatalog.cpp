@@ -236,11 +236,11 @@ const QList<LinuxAppCatalog::Application>& LinuxAppCatalog::applications() const
             }
             const QString location = folder + u'/' + name;
             const QString desktop = desktopId(location);
-            const auto entry = entryAt(location);
             if (seenDesktop.contains(desktop)) {
                 continue;
             }
             seenDesktop.insert(desktop);
+            const auto entry = entryAt(location);
             if (!entry || !entry->isShownApplication()) {
                 continue;
             }
