@@ -98,7 +98,7 @@ struct Probe {
 };
 
 // Runs this binary as a probe: two reads with a short bound, on the given bus address.
-Probe runProbe(const QString& busAddress) {
+Probe runProbe(const QString& busAddress, const char* what) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
@@ -115,6 +115,8 @@ Probe runProbe(const QString& busAddress) {
         probe.firstMs = fields[1].toLongLong();
         probe.secondMs = fields[2].toLongLong();
     }
+    qInfo("%s: read took %lld ms, the next %lld ms", what, static_cast<long long>(probe.firstMs),
+          static_cast<long long>(probe.secondMs));
     if (!probe.finished) {
         child.kill();
         child.waitForFinished();
@@ -233,7 +235,7 @@ private slots:
     }
 
     void noSessionBusReadsNoneAtOnce() {
-        const Probe probe = runProbe(QStringLiteral("unix:path=/nonexistent/lk-bus"));
+        const Probe probe = runProbe(QStringLiteral("unix:path=/nonexistent/lk-bus"), "no bus");
         QVERIFY(probe.finished);
         QCOMPARE(probe.result, QStringLiteral("none"));
         QVERIFY2(probe.firstMs < probeBound.count(), qPrintable(QString::number(probe.firstMs)));
@@ -242,7 +244,7 @@ private slots:
     void busWithoutSecretServiceReadsNoneAtOnce() {
         BareBus bus;
         QVERIFY(bus.isUp());
-        const Probe probe = runProbe(bus.address());
+        const Probe probe = runProbe(bus.address(), "no secret service");
         QVERIFY(probe.finished);
         QCOMPARE(probe.result, QStringLiteral("none"));
         QVERIFY2(probe.firstMs < probeBound.count(), qPrintable(QString::number(probe.firstMs)));
@@ -259,7 +261,7 @@ private slots:
         QVERIFY(stuck.waitForReadyRead(5000));
         QCOMPARE(stuck.readLine().trimmed(), QByteArray("ready"));
 
-        const Probe probe = runProbe(bus.address());
+        const Probe probe = runProbe(bus.address(), "silent secret service");
         stuck.kill();
         stuck.waitForFinished();
         QVERIFY(probe.finished);
