@@ -9,6 +9,8 @@
 //   auto zoom = sim.addProcess(501, "us.zoom.xos", true);         // pid, bundle id, playing
 //   sim.setPlaying(zoom, false); sim.setUsingInput(zoom, true);  // notify 'piro' / 'piri'
 //   sim.removeProcess(zoom);                                      // notifies 'prs#' listeners
+//   sim.removeDevice(speakers);                      // the default becomes 0, notifies 'dOut'
+//   sim.setPropertyBytes(object, address, bytes);    // odd sizes and values, served raw
 // Listeners are queued to their context's thread: run them with
 // QCoreApplication::processEvents() (or sendPostedEvents()); notify() fires one by hand.
 //
