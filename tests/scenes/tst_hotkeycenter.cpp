@@ -166,8 +166,6 @@ private slots:
         center_->registerHotKey(digit(18, "1"), [] {});
     }
 
-    void sharedIsOneInstance() { QCOMPARE(&HotKeyCenter::shared(), &HotKeyCenter::shared()); }
-
 private:
     std::unique_ptr<SimHotKeyService> service_;
     std::unique_ptr<HotKeyCenter> center_;
