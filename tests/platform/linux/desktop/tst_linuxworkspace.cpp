@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "FakeProcRoot.h"
 #include "platform/linux/desktop/LinuxAppCatalog.h"
@@ -80,6 +82,7 @@ private slots:
     void slowTimerScans();
     void scanTimeOfThisMachine();
     void wakeFromLogindOnly();
+    void becameActiveOncePerActivation();
     void openUrl_data();
     void openUrl();
     void iconsAndLocations();
@@ -323,6 +326,30 @@ void TestLinuxWorkspace::wakeFromLogindOnly() {
     QCOMPARE(woke.count(), 1);
     QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
     QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
+}
+
+// A window taking focus drives the application state on this platform (which never goes
+// back to inactive, so only the first activation can be seen).
+void TestLinuxWorkspace::becameActiveOncePerActivation() {
+    Desktop desktop;
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info;
+    LinuxWorkspace workspace(catalog, info, quiet());
+    QSignalSpy active(&workspace, &Workspace::didBecomeActive);
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        QSKIP("the application is already active");
+    }
+    QWindow first;
+    first.show();
+    first.requestActivate();
+    QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    QCOMPARE(active.count(), 1);
+    // Focus moving between our own windows is no new activation.
+    QWindow second;
+    second.show();
+    second.requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), &second);
+    QCOMPARE(active.count(), 1);
 }
 
 void TestLinuxWorkspace::openUrl_data() {
