@@ -28,6 +28,9 @@
 #if LK_HAVE_LINUX_X11
 #include "platform/linux/x11/XcbHotKeyService.h"
 #endif
+#if LK_HAVE_LINUX_SECRETS
+#include "platform/linux/secrets/KeychainSecretStore.h"
+#endif
 
 namespace lk {
 
