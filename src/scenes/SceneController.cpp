@@ -77,6 +77,11 @@ SceneController::SceneController(AudioStore& audio, const Platform& platform, Ho
             self->setTrigger(SceneTrigger::call, active);
         }
     });
+    // The store reports only changes, and its first refresh ran before we existed: a call
+    // already going on at start-up would otherwise wait for the next one.
+    if (audio_.callActive()) {
+        liveTriggers_.insert(SceneTrigger::call);
+    }
     obs_->setOnLiveChange([self](bool live) {
         if (self) {
             self->setTrigger(SceneTrigger::live, live);

@@ -60,6 +60,14 @@ private slots:
         expectInForce(std::nullopt, false);
     }
 
+    void callGoingOnAtStartUpTurnsInACallOn() {
+        f_ = std::make_unique<SceneFixture>(monday(8, 0), [](SceneFixture& fixture) {
+            fixture.audio().setUsingInput(
+                fixture.audio().addProcess(501, QStringLiteral("us.zoom.xos"), true), true);
+        });
+        expectInForce(callID, true);
+    }
+
     void turnedOffDuringACallStaysOffUntilTheNextCall() {
         f_->startCall();
         controller().toggle(callID);
