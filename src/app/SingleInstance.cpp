@@ -72,9 +72,13 @@ QString SingleInstance::defaultPath() {
 }
 
 bool SingleInstance::handOff(const QStringList& urls, int timeoutMs) const {
+    // The URLs carry the link key: they go only to a socket of our own user.
+    if (!folderIsPrivate(QFileInfo(path_).absolutePath())) {
+        return false;
+    }
     QLocalSocket socket;
     socket.connectToServer(path_);
-    if (!socket.waitForConnected(timeoutMs)) {
+    if (!socket.waitForConnected(timeoutMs) || !peerIsSameUser(socket.socketDescriptor())) {
         return false;
     }
     socket.write(encodeUrls(urls));
@@ -88,28 +92,31 @@ bool SingleInstance::handOff(const QStringList& urls, int timeoutMs) const {
     return true;
 }
 
-bool SingleInstance::listen() {
+SingleInstance::Role SingleInstance::listen() {
     const QString folder = QFileInfo(path_).absolutePath();
-    QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
     if (!folderIsPrivate(folder)) {
-        return false;
+        return Role::unavailable;
     }
     // The lock decides who is the instance; the socket is only how it is reached. (Qt may
     // place the socket by renaming over an existing file, so listen() alone would steal it.)
     lock_ = std::make_unique<QLockFile>(path_ + QStringLiteral(".lock"));
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(0)) {
+        const bool held = lock_->error() == QLockFile::LockFailedError;
         lock_.reset();
-        return false;
+        return held ? Role::anotherInstance : Role::unavailable;
     }
     // Whatever socket file is left belongs to a crashed instance.
     QLocalServer::removeServer(path_);
     if (!server_.listen(path_)) {
         lock_.reset();
-        return false;
+        return Role::unavailable;
     }
-    return true;
+    return Role::instance;
 }
 
 void SingleInstance::accept() {

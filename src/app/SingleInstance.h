@@ -21,12 +21,18 @@ public:
 
     static QString defaultPath();
 
-    // Hands `urls` (possibly none) to a running instance. True when one took them, so the
-    // caller should exit; false when there is none to hand them to.
+    enum class Role {
+        instance,         // this process is the running instance now
+        anotherInstance,  // another one runs, or is starting: hand over to it
+        unavailable,      // no private folder or socket: run without a single instance
+    };
+
+    // Hands `urls` (possibly none) to a running instance of our own user. True when one took
+    // them, so the caller should exit; false when there is none to hand them to.
     bool handOff(const QStringList& urls, int timeoutMs = 3000) const;
-    // Becomes the running instance. A socket left behind by a crashed instance is replaced;
-    // false when another instance runs (or is starting) or the folder cannot be used.
-    bool listen();
+    // Becomes the running instance unless another one holds the lock. A socket left behind by
+    // a crashed instance is replaced.
+    Role listen();
 
     // Largest hand-off accepted; a launch passes a few URLs, not megabytes.
     static constexpr qint64 maxMessageBytes = 64 * 1024;

@@ -33,11 +33,17 @@ int main(int argc, char** argv) {
 
     lk::SingleInstance instance(lk::SingleInstance::defaultPath());
     // Two launches at once: the loser waits for the winner to listen, then hands over.
-    for (int attempt = 0; !instance.listen(); ++attempt) {
+    using Role = lk::SingleInstance::Role;
+    for (int attempt = 0;; ++attempt) {
+        const Role role = instance.listen();
+        if (role != Role::anotherInstance) {
+            // Without a private folder the program still runs; later launches run on their own.
+            break;
+        }
         if (instance.handOff(urls)) {
             return 0;
         }
-        if (attempt == 20) {
+        if (attempt == 30) {
             return 1;
         }
         QThread::msleep(100);

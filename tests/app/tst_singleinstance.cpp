@@ -60,15 +60,15 @@ private slots:
     void withoutInstanceTheLaunchBecomesIt() {
         SingleInstance first(path());
         QVERIFY(!first.handOff({"larkspindle://scene/call"}));
-        QVERIFY(first.listen());
+        QCOMPARE(first.listen(), SingleInstance::Role::instance);
         QCOMPARE(QFileInfo(QFileInfo(path()).absolutePath()).permissions() & 0x0077, 0);
         SingleInstance second(path());
-        QVERIFY(!second.listen());
+        QCOMPARE(second.listen(), SingleInstance::Role::anotherInstance);
     }
 
     void laterLaunchesHandOverTheirUrlsInOrder() {
         SingleInstance instance(path());
-        QVERIFY(instance.listen());
+        QCOMPARE(instance.listen(), SingleInstance::Role::instance);
         QSignalSpy launched(&instance, &SingleInstance::launched);
         QCOMPARE(launch(path(), {"larkspindle://scene/focus/on?key=a", "larkspindle://scene/2"}),
                  0);
@@ -95,7 +95,7 @@ private slots:
         ::close(fd);
         QVERIFY(QFileInfo::exists(path()));
         SingleInstance instance(path());
-        QVERIFY(instance.listen());
+        QCOMPARE(instance.listen(), SingleInstance::Role::instance);
         QSignalSpy launched(&instance, &SingleInstance::launched);
         QCOMPARE(launch(path(), {"larkspindle://scene/call"}), 0);
         QTRY_COMPARE(launched.size(), 1);
@@ -103,12 +103,24 @@ private slots:
 
     void oversizedHandOffIsDropped() {
         SingleInstance instance(path());
-        QVERIFY(instance.listen());
+        QCOMPARE(instance.listen(), SingleInstance::Role::instance);
         QSignalSpy launched(&instance, &SingleInstance::launched);
         launch(path(), {QString(SingleInstance::maxMessageBytes + 10, 'x')});
         QCOMPARE(launch(path(), {"larkspindle://scene/call"}), 0);
         QTRY_COMPARE(launched.size(), 1);
         QCOMPARE(launched[0][0].toStringList(), QStringList{"larkspindle://scene/call"});
+    }
+
+    void folderOthersCanEnterIsNotUsed() {
+        const QString folder = QFileInfo(path()).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        SingleInstance instance(path());
+        QCOMPARE(instance.listen(), SingleInstance::Role::unavailable);
+        // Nor are URLs, which carry the link key, handed to a socket there.
+        QLocalServer planted;
+        QVERIFY(planted.listen(path()));
+        QVERIFY(!instance.handOff({"larkspindle://scene/call/on?key=secret"}));
     }
 
     void anotherUserCannotHandOff_data() {
@@ -122,7 +134,7 @@ private slots:
             QSKIP("needs root to run a launch as another user");
         }
         SingleInstance instance(path());
-        QVERIFY(instance.listen());
+        QCOMPARE(instance.listen(), SingleInstance::Role::instance);
         QSignalSpy launched(&instance, &SingleInstance::launched);
         if (openModes) {
             ::chmod(QFile::encodeName(dir_->path()).constData(), 0755);
@@ -130,6 +142,9 @@ private slots:
             ::chmod(QFile::encodeName(path()).constData(), 0777);
         }
         const int foreign = launch(path(), {"larkspindle://scene/call/on?key=x"}, nobody);
+        if (openModes) {
+            ::chmod(QFile::encodeName(QFileInfo(path()).absolutePath()).constData(), 0700);
+        }
         QCOMPARE(launch(path(), {"larkspindle://scene/mine"}), 0);
         QTRY_COMPARE(launched.size(), 1);
         QTest::qWait(100);

@@ -18,7 +18,7 @@ private slots:
             QSKIP("xdg-open is not installed (package xdg-utils)");
         }
         SingleInstance running(SingleInstance::defaultPath());
-        QVERIFY(running.listen());
+        QCOMPARE(running.listen(), SingleInstance::Role::instance);
         QSignalSpy launched(&running, &SingleInstance::launched);
         const QStringList urls{"larkspindle://scene/focus/on?key=0123",
                                "larkspindle://scene/In%20a%20call/off?key=0123"};
