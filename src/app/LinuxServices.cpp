@@ -64,13 +64,21 @@ LinuxServices::LinuxServices() {
     hotKeys_ = std::make_unique<SimHotKeyService>();
     simulated << QStringLiteral("shortcuts");
 #endif
-    // Not yet built for Linux: user defaults file, wall clock timers, secrets, privacy.
+#if LK_HAVE_LINUX_SECRETS
+    secrets_ = std::make_unique<KeychainSecretStore>();
+#else
+    secrets_ = std::make_unique<SimSecretStore>();
+    simulated << QStringLiteral("secrets");
+#endif
+    // Linux has no audio-capture privacy library: the handle stays absent, as on a system
+    // without one, so the permission reads "unknown".
+    auto privacy = std::make_unique<SimPrivacyService>();
+    privacy->setLoadable(false);
+    privacy_ = std::move(privacy);
+    // Not yet built for Linux: the user-defaults file and the timers of the clock.
     defaults_ = std::make_unique<SimDefaults>();
     clock_ = std::make_unique<ManualClock>(QDateTime::currentDateTime());
-    secrets_ = std::make_unique<SimSecretStore>();
-    privacy_ = std::make_unique<SimPrivacyService>();
-    simulated << QStringLiteral("defaults") << QStringLiteral("clock") << QStringLiteral("secrets")
-              << QStringLiteral("privacy");
+    simulated << QStringLiteral("defaults") << QStringLiteral("clock");
     if (!simulated.isEmpty()) {
         std::fprintf(stderr, "larkspindle: simulated services (no Linux build yet): %s\n",
                      qPrintable(simulated.join(QStringLiteral(", "))));
