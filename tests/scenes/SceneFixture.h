@@ -30,10 +30,13 @@ class SceneFixture {
 public:
     // `before` prepares the simulated system (stored values, failures) before the store and
     // the controller are made.
+    // `secrets` replaces the simulated password store.
     explicit SceneFixture(const QDateTime& start,
-                          const std::function<void(SceneFixture&)>& before = {})
-        : clock_(start), platform_{audio_, process_, workspace_, catalog_, defaults_,
-                                   clock_, privacy_, secrets_,   hotKeys_, loginItem_} {
+                          const std::function<void(SceneFixture&)>& before = {},
+                          SecretStore* secrets = nullptr)
+        : clock_(start), platform_{audio_,    process_,  workspace_, catalog_,
+                                   defaults_, clock_,    privacy_,   secrets ? *secrets : secrets_,
+                                   hotKeys_,  loginItem_} {
         privacy_.setPreflightResult(0);
         catalog_.addEntry(QStringLiteral("/Applications"), QStringLiteral("zoom.us.app"),
                           QStringLiteral("us.zoom.xos"));
