@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 cmake --preset fuzz >/dev/null
-mapfile -t targets < <(cmake --build build/fuzz --target help | sed -n 's/^\(fuzz-[A-Za-z0-9_-]*\):.*/\1/p')
+mapfile -t targets < <(cmake --build build/fuzz --target help | sed -n 's/^\(fuzz-[A-Za-z0-9-]*\): phony$/\1/p')
 [ ${#targets[@]} -gt 0 ] || exit 0
 cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]}"
 for name in "${targets[@]}"; do

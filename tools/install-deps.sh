@@ -18,6 +18,8 @@ packages=(
   libxcb1-dev libxcb-keysyms1-dev xvfb xauth xdotool x11-utils trayer imagemagick
   # secrets
   dbus gnome-keyring libsecret-tools
+  # desktop integration: URL handler and entry checks
+  xdg-utils desktop-file-utils
   # audio
   pipewire pipewire-pulse wireplumber pipewire-bin pulseaudio-utils libpipewire-0.3-dev sox
   # OBS as a real test peer
