@@ -8,13 +8,27 @@ SimPrivacyService::SimPrivacyService() : state_(std::make_shared<State>()) {}
 
 SimPrivacyService::~SimPrivacyService() = default;
 
+QStringList SimPrivacyService::loadedPaths() const {
+    std::lock_guard lock(mutex_);
+    return loaded_;
+}
+
+QStringList SimPrivacyService::lookedUp() const {
+    std::lock_guard lock(mutex_);
+    return lookedUp_;
+}
+
 PrivacyService::Handle SimPrivacyService::load(const QString& path) {
+    std::lock_guard lock(mutex_);
     loaded_.append(path);
     return loadable_ ? &handleTag_ : nullptr;
 }
 
 PrivacyService::Preflight SimPrivacyService::lookupPreflight(Handle handle, const char* name) {
-    lookedUp_.append(QString::fromLatin1(name));
+    {
+        std::lock_guard lock(mutex_);
+        lookedUp_.append(QString::fromLatin1(name));
+    }
     if (handle == nullptr || !hasPreflight_) {
         return {};
     }
@@ -29,7 +43,10 @@ PrivacyService::Preflight SimPrivacyService::lookupPreflight(Handle handle, cons
 }
 
 PrivacyService::Request SimPrivacyService::lookupRequest(Handle handle, const char* name) {
-    lookedUp_.append(QString::fromLatin1(name));
+    {
+        std::lock_guard lock(mutex_);
+        lookedUp_.append(QString::fromLatin1(name));
+    }
     if (handle == nullptr || !hasRequest_) {
         return {};
     }

@@ -36,8 +36,8 @@ public:
     // Returns how many there were.
     int completeRequests();
 
-    const QStringList& loadedPaths() const { return loaded_; }
-    QStringList lookedUp() const { return lookedUp_; }
+    QStringList loadedPaths() const;
+    QStringList lookedUp() const;
     int preflightCalls() const { return state_->preflightCalls; }
     int requestCalls() const { return state_->requestCalls; }
     QStringList services() const;
@@ -57,9 +57,11 @@ private:
         std::vector<std::function<void(bool)>> pending;
     };
 
-    bool loadable_ = true;
-    bool hasPreflight_ = true;
-    bool hasRequest_ = true;
+    std::atomic<bool> loadable_{true};
+    std::atomic<bool> hasPreflight_{true};
+    std::atomic<bool> hasRequest_{true};
+    // Loads and look-ups may come from several threads at once, as they may on a real system.
+    mutable std::mutex mutex_;
     QStringList loaded_;
     QStringList lookedUp_;
     std::shared_ptr<State> state_;
