@@ -248,18 +248,22 @@ private slots:
     void outputDeviceChangeMovesEveryTap() {
         StoreRig rig;
         rig.install("org.example.Player", "Player");
+        rig.install("org.example.Other", "Other");
         const AudioObjectID p = rig.audio.addProcess(101, "org.example.Player", true);
-        rig.defaults.setValue("volumes", QVariantMap{{"org.example.Player", 0.5}});
+        const AudioObjectID other = rig.audio.addProcess(102, "org.example.Other", true);
         auto store = rig.makeStore();
-        QCOMPARE(rig.audio.aggregates().size(), 1);
-        QCOMPARE(rig.audio.aggregates().first().outputDevice, rig.speakers);
+        store->activate(StoreRig::scene("s", OthersRule::muted, {{"org.example.Player", 0.5}}));
+        QCOMPARE(rig.audio.aggregates().size(), 2);  // the player's own and the global one
         const AudioObjectID headphones = rig.audio.addDevice("headphones");
         rig.audio.setDefaultOutputDevice(headphones);
         rig.settle();
         QCOMPARE(store->outputDevice(), headphones);
-        QCOMPARE(rig.audio.aggregates().size(), 1);
-        QCOMPARE(rig.audio.aggregates().first().outputDevice, headphones);
+        QCOMPARE(rig.audio.aggregates().size(), 2);
+        for (const auto& aggregate : rig.audio.aggregates()) {
+            QCOMPARE(aggregate.outputDevice, headphones);
+        }
         QCOMPARE(rig.heard(p), 0.5f);
+        QCOMPARE(rig.heard(other), 0.0f);
     }
 
     void noOutputDeviceMakesNoTapButShowsRows() {
