@@ -1,6 +1,5 @@
 // The platform the program runs on: the Linux implementation of each service, made once at
-// start-up and handed down as one Platform bundle. A service whose Linux implementation is
-// not built falls back to the simulated one, and says so once on standard error.
+// start-up and handed down as one Platform bundle.
 #pragma once
 
 #include <memory>
