@@ -165,6 +165,23 @@ public:
         return rms(samples(start, end));
     }
 
+    // Runs of 4 or more silent frames in the next second of a tone: buffers the tap lost.
+    int dropoutsAhead() const {
+        const qint64 start = frames();
+        if (!waitFrames(start + kRate, 5000)) {
+            return -1;
+        }
+        const auto s = samples(start, start + kRate);
+        int dropouts = 0;
+        int run = 0;
+        for (std::size_t i = 0; i + 1 < s.size(); i += kChannels) {
+            const bool silent = std::abs(s[i]) < 1e-4f && std::abs(s[i + 1]) < 1e-4f;
+            run = silent ? run + 1 : 0;
+            dropouts += run == 4 ? 1 : 0;
+        }
+        return dropouts;
+    }
+
     // Polls `level` until `accept` holds or the timeout passes; returns the last level.
     double waitLevel(const std::function<bool(double)>& accept, int timeoutMs = 3000) const {
         QElapsedTimer t;

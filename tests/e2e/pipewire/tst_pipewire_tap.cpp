@@ -64,6 +64,7 @@ private slots:
         tap.start();
         const double level = rig.levelAhead();
         if (gain > 0) {
+            QCOMPARE(rig.dropoutsAhead(), 0);
             const double dB = AudioRig::dB(level / full);
             qInfo("gain %.2f: level %.4f, %.2f dB", double(gain), level, dB);
             QVERIFY2(std::abs(dB - AudioRig::dB(gain)) <= 0.5, qPrintable(QString::number(dB)));
@@ -196,6 +197,7 @@ private slots:
         const double level =
             rig.waitLevel([](double l) { return std::abs(l - AudioRig::kFullRms * 0.25) < 0.005; });
         qInfo("later stream of the tapped process: %.4f", level);
+        QCOMPARE(rig.dropoutsAhead(), 0);
         QVERIFY2(std::abs(AudioRig::dB(level / AudioRig::kFullRms) - AudioRig::dB(0.25)) <= 0.5,
                  qPrintable(QString::number(level)));
 

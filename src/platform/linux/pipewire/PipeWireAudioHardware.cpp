@@ -322,6 +322,7 @@ OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,
 
 void PipeWireAudioHardware::onGraphChanged() {
     retainProcessIds();
+    settlePending();
     reroute();
     loop_->signal();
     // One delivery per burst: later changes ride on the one already posted.
@@ -370,22 +371,47 @@ void PipeWireAudioHardware::deliverChanges() {
 
 // --- routing
 
-bool PipeWireAudioHardware::targetsOurSink(const PipeWireGraph::MetadataValue& value) const {
+// target.object holds a serial, target.node a node id: the two spaces overlap, so each is
+// compared with its own kind.
+bool PipeWireAudioHardware::targetsOurSink(const QString& key,
+                                           const PipeWireGraph::MetadataValue& value) const {
     const PipeWireGraph& graph = registry_->graph();
     bool isNumber = false;
     const qulonglong number = value.value.toULongLong(&isNumber);
+    if (!isNumber) {
+        return value.value.startsWith(kTapPrefix);
+    }
+    const bool bySerial = key == QLatin1String("target.object");
     for (const auto& [id, tap] : taps_) {
         if (!tap->sink || !tap->sink->nodeId()) {
             continue;
         }
         const std::uint32_t node = *tap->sink->nodeId();
         auto it = graph.nodes.find(node);
-        if (isNumber &&
-            (number == node || (it != graph.nodes.end() && number == it->second.serial))) {
+        if (bySerial ? (it != graph.nodes.end() && number == it->second.serial) : number == node) {
             return true;
         }
     }
-    return value.value.startsWith(kTapPrefix);
+    return false;
+}
+
+void PipeWireAudioHardware::writeTarget(std::uint32_t subject, const QString& key, const char* type,
+                                        std::optional<QString> value) {
+    const QByteArray k = key.toUtf8();
+    const QByteArray v = value.value_or(QString()).toUtf8();
+    registry_->setMetadata(subject, k.constData(), type, value ? v.constData() : nullptr);
+    pending_[{subject, key}] = std::move(value);
+}
+
+// Forgets our writes once the metadata shows them.
+void PipeWireAudioHardware::settlePending() {
+    const auto& metadata = registry_->graph().metadata;
+    std::erase_if(pending_, [&](const auto& entry) {
+        auto it = metadata.find(entry.first);
+        const std::optional<QString> now =
+            it == metadata.end() ? std::nullopt : std::optional<QString>(it->second.value);
+        return now == entry.second || !registry_->graph().nodes.count(entry.first.first);
+    });
 }
 
 void PipeWireAudioHardware::reroute() {
@@ -417,11 +443,9 @@ void PipeWireAudioHardware::reroute() {
         if (want == wanted.end() || !graph.nodes.count(it->first)) {
             const auto& previous = it->second.previous;
             if (previous && graph.nodes.count(it->first)) {
-                registry_->setMetadata(it->first, "target.object",
-                                       previous->type.toUtf8().constData(),
-                                       previous->value.toUtf8().constData());
+                writeTarget(it->first, key, previous->type.toUtf8().constData(), previous->value);
             } else {
-                registry_->setMetadata(it->first, "target.object", nullptr, nullptr);
+                writeTarget(it->first, key, nullptr, std::nullopt);
             }
             it = moved_.erase(it);
         } else {
@@ -438,28 +462,28 @@ void PipeWireAudioHardware::reroute() {
             moved.previous = current->second.previous;
         } else {
             auto entry = graph.metadata.find({node, key});
-            if (entry != graph.metadata.end() && !targetsOurSink(entry->second)) {
+            if (entry != graph.metadata.end() && !targetsOurSink(key, entry->second)) {
                 moved.previous = entry->second;
             }
         }
-        const QByteArray serial = QByteArray::number(qulonglong(graph.nodes.at(sinkNode).serial));
-        registry_->setMetadata(node, "target.object", "Spa:Id", serial.constData());
+        writeTarget(node, key, "Spa:Id", QString::number(graph.nodes.at(sinkNode).serial));
         moved_[node] = moved;
     }
     // Routing the session manager restored into one of our sinks from an earlier run.
     for (const auto& [where, value] : graph.metadata) {
         const auto& [subject, entryKey] = where;
         if ((entryKey == key || entryKey == QLatin1String("target.node")) &&
-            !moved_.count(subject) && graph.nodes.count(subject) && targetsOurSink(value) &&
+            !moved_.count(subject) && !pending_.count(where) && graph.nodes.count(subject) &&
+            targetsOurSink(entryKey, value) &&
             PipeWireGraph::isPlaybackStream(graph.nodes.at(subject))) {
-            registry_->setMetadata(subject, entryKey.toUtf8().constData(), nullptr, nullptr);
+            writeTarget(subject, entryKey, nullptr, std::nullopt);
         }
     }
 }
 
 void PipeWireAudioHardware::clearDanglingTargets() {
     for (const auto& [subject, key] : registry_->graph().danglingTargets(kTapPrefix)) {
-        registry_->setMetadata(subject, key.toUtf8().constData(), nullptr, nullptr);
+        writeTarget(subject, key, nullptr, std::nullopt);
     }
 }
 

@@ -82,11 +82,14 @@ private:
                   const void* qualifier, Value& out);
     void onGraphChanged();  // PipeWire thread
     void reroute();         // loop locked
+    void writeTarget(std::uint32_t subject, const QString& key, const char* type,
+                     std::optional<QString> value);
+    void settlePending();
     void retainProcessIds();
     void deliverChanges();  // main thread
     void clearDanglingTargets();
     void stopAggregate(Aggregate& aggregate);
-    bool targetsOurSink(const PipeWireGraph::MetadataValue& value) const;
+    bool targetsOurSink(const QString& key, const PipeWireGraph::MetadataValue& value) const;
     std::optional<std::int32_t> processPid(AudioObjectID object) const;
     std::optional<QString> deviceName(AudioObjectID object) const;
 
@@ -98,6 +101,8 @@ private:
     std::map<AudioObjectID, std::unique_ptr<Tap>> taps_;
     std::map<AudioObjectID, std::unique_ptr<Aggregate>> aggregates_;
     std::map<std::uint32_t, Moved> moved_;  // stream node → what we wrote
+    // Our writes the server has not echoed yet: (subject, key) → value, absent for a removal.
+    std::map<std::pair<std::uint32_t, QString>, std::optional<QString>> pending_;
     std::vector<Listener> listeners_;
     IOProcID nextProc_ = 1;
     std::atomic<bool> deliveryPosted_{false};
