@@ -29,6 +29,10 @@ public:
     // Writes an entry of the "default" metadata; a null value removes it.
     bool setMetadata(std::uint32_t subject, const char* key, const char* type, const char* value);
 
+    // What we keep of a node's or a client's properties (absent keys leave fields unset).
+    static void readNodeProps(PipeWireGraph::Node& node, const spa_dict* props);
+    static void readClientProps(PipeWireGraph::Client& client, const spa_dict* props);
+
 private:
     enum class Kind { Client, Node, Link, Metadata };
     struct Bound {
@@ -47,8 +51,6 @@ private:
                                   const char* type, const char* value);
 
     void bind(std::uint32_t id, Kind kind, const char* type, std::uint32_t version);
-    static void readNodeProps(PipeWireGraph::Node& node, const spa_dict* props);
-    static void readClientProps(PipeWireGraph::Client& client, const spa_dict* props);
 
     PwThreadLoop& loop_;
     std::function<void()> changed_;
