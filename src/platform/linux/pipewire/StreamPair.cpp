@@ -42,7 +42,9 @@ StreamPair::~StreamPair() {
     // callback runs past this point.
     for (Side* side : {&capture_, &playback_}) {
         if (side->stream) {
-            spa_hook_remove(&side->hook);
+            if (side->listening) {
+                spa_hook_remove(&side->hook);
+            }
             pw_stream_destroy(side->stream);
             side->stream = nullptr;
         }
@@ -97,6 +99,7 @@ bool StreamPair::connectSide(Side& side, int channels) {
     }();
     pw_stream_add_listener(side.stream, &side.hook, side.capture ? &captureEvents : &playbackEvents,
                            &side);
+    side.listening = true;
 
     std::uint8_t buffer[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));

@@ -51,6 +51,7 @@ private:
         StreamPair* owner = nullptr;
         pw_stream* stream = nullptr;
         spa_hook hook{};
+        bool listening = false;
         bool capture = false;
     };
 
