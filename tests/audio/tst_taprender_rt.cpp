@@ -29,15 +29,6 @@
 
 using namespace lk;
 
-#ifdef LK_TSAN
-// Qt Test's watchdog thread synchronises through QMutex, which ThreadSanitizer cannot see in an
-// uninstrumented Qt, so tearing down its condition variable now and then reads as a race. The
-// code under test uses no condition variable.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:QWaitCondition\nrace:pthread_cond_wait\n";
-}
-#endif
-
 // --- Counting allocations and locks on the thread that asks for it ---
 
 namespace {
