@@ -1,8 +1,8 @@
 #include "platform/linux/core/LinuxPrivacyService.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <cstring>
 
 namespace lk {
@@ -15,15 +15,30 @@ std::intptr_t LinuxPrivacyService::preflight() const {
         return 0;
     }
     // A Flatpak sees PipeWire only through the socket it was given; without it, the portal
-    // alone decides, and it never hands out other applications' streams.
-    const QSettings settings(info, QSettings::IniFormat);
-    const QStringList filesystems =
-        settings.value(QStringLiteral("Context/filesystems")).toString().split(u';');
-    for (const QString& entry : filesystems) {
-        const QString fs = entry.trimmed();
-        if (fs == u"xdg-run/pipewire-0" || fs == u"xdg-run/pipewire-0:rw" || fs == u"host" ||
-            fs == u"host-os") {
-            return 0;
+    // alone decides, and it never hands out other applications' streams. Read by hand: the
+    // file is a key file whose lists are ';'-separated, which QSettings takes for comments.
+    QFile file(info);
+    // Only a regular file: reading a pipe put in its place would block start-up.
+    if (!QFileInfo(info).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return 1;
+    }
+    bool inContext = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inContext = line == u"[Context]";
+            continue;
+        }
+        if (!inContext || !line.startsWith(u"filesystems=")) {
+            continue;
+        }
+        const QStringList entries = line.mid(int(qstrlen("filesystems="))).split(u';');
+        for (const QString& entry : entries) {
+            // "xdg-run/pipewire-0:ro" and the like: the mode does not matter for a socket.
+            const QString fs = entry.section(u':', 0, 0).trimmed();
+            if (fs == u"xdg-run/pipewire-0" || fs == u"host" || fs == u"host-os") {
+                return 0;
+            }
         }
     }
     return 1;

@@ -18,6 +18,10 @@ private slots:
                    "[Application]\nname=app.larkspindle\n[Context]\n"
                    "sockets=wayland;pulseaudio;\nfilesystems=xdg-run/pipewire-0;\n")
             << qintptr(0);
+        QTest::newRow("flatpak with the socket and a mode: allowed")
+            << QByteArray("[Context]\nfilesystems=home;xdg-run/pipewire-0:ro;\n") << qintptr(0);
+        QTest::newRow("flatpak with a look-alike path: refused")
+            << QByteArray("[Context]\nfilesystems=xdg-run/pipewire-0-other;\n") << qintptr(1);
         QTest::newRow("flatpak without it: refused")
             << QByteArray("[Application]\nname=app.larkspindle\n[Context]\nsockets=pulseaudio;\n")
             << qintptr(1);
