@@ -165,8 +165,14 @@ std::optional<QVariant> JsonDefaults::decode(const QJsonValue& value) {
 
 JsonDefaults::Load JsonDefaults::load(QVariantMap& into) const {
     QFile file(path_);
-    if (!file.exists()) {
+    const QFileInfo info(path_);
+    if (!info.exists() && !info.isSymLink()) {
         return Load::missing;
+    }
+    if (!info.isFile()) {
+        // A folder, a pipe or a dangling link where the file belongs: never read it (a pipe
+        // would block start-up); move it aside like any other file we cannot use.
+        return Load::unreadable;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         // Present but unreadable now (permissions): keep it where it is and start empty.

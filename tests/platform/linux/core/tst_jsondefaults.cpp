@@ -1,7 +1,9 @@
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <cmath>
 
 #include "platform/linux/core/JsonDefaults.h"
@@ -132,6 +134,16 @@ private slots:
         QVERIFY(*again.setAside() != *defaults.setAside());
         QCOMPARE(readFile(*defaults.setAside()), content);
         QCOMPARE(readFile(*again.setAside()), content);
+    }
+
+    void pipeWhereTheFileBelongsIsNotReadAndSetAside() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        JsonDefaults defaults(dir.path());  // would block if it opened the pipe
+        QVERIFY(defaults.setAside());
+        defaults.setValue("didShowWelcome", true);
+        QCOMPARE(JsonDefaults(dir.path()).value("didShowWelcome"), QVariant(true));
     }
 
     void noWriteLostAcrossTwoStoresInARow() {
