@@ -102,15 +102,13 @@ AudioStore::AudioStore(const Services& services, QObject* parent)
     collator_.setNumericMode(true);
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
 
-    // 1. The permission tracker reads the permission at once.
+    // The order matters: the first refresh needs the permission, the stored choices, the
+    // installed list and the device, and the tracker's first read is not reported.
     permission_ = new AudioPermission(services.privacy, workspace_, this);
-    // 2.
     readDefaults();
-    // 3.
     installed_ = InstalledApp::scan(catalog_, workspace_, customAppPaths_);
-    // 4.
     outputDevice_ = AudioObject::system(audio_).defaultOutputDevice();
-    // 5. The tracker is our child, so the action never outlives us.
+    // The tracker is our child, so the action never outlives us.
     permission_->setOnChange([this](AudioPermission::Status status) {
         if (status == AudioPermission::Status::granted) {
             rebuildTaps();
@@ -118,17 +116,15 @@ AudioStore::AudioStore(const Services& services, QObject* parent)
             refresh();
         }
     });
-    // 6, 7.
     listen(audio::kProcessObjectList, [this] { refresh(); });
     listen(audio::kDefaultOutputDevice, [this] {
         readOutputDevice();
         refresh();
     });
     updateDerived();
-    // 8, 9.
     refresh();
     schedulePoll();
-    // 10. Connections with this as context end with the store.
+    // Connections with this as context end with the store.
     connect(&workspace_, &Workspace::didLaunchApplication, this, [this](const QString& id) {
         appLaunched(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
     });
