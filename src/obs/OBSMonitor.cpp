@@ -1,5 +1,7 @@
 #include "obs/OBSMonitor.h"
 
+#include "base/Assign.h"
+
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,15 +21,6 @@ namespace {
 constexpr auto goingAway = QWebSocketProtocol::CloseCodeGoingAway;
 // A closed socket is kept until its close handshake ends, at most this long.
 constexpr int closeGraceMs = 2000;
-
-template <typename T>
-bool assign(T& member, const T& value) {
-    if (member == value) {
-        return false;
-    }
-    member = value;
-    return true;
-}
 
 std::optional<qint64> integer(const QJsonValue& value) {
     if (!value.isDouble()) {

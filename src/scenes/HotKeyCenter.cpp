@@ -1,21 +1,10 @@
 #include "scenes/HotKeyCenter.h"
 
+#include "base/Assign.h"
+
 #include <utility>
 
 namespace lk {
-
-namespace {
-
-template <typename T>
-bool assign(T& member, const T& value) {
-    if (member == value) {
-        return false;
-    }
-    member = value;
-    return true;
-}
-
-}  // namespace
 
 HotKeyCenter& HotKeyCenter::shared() {
     static HotKeyCenter center;

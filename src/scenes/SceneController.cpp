@@ -1,5 +1,7 @@
 #include "scenes/SceneController.h"
 
+#include "base/Assign.h"
+
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -102,17 +104,8 @@ SceneController::SceneController(AudioStore& audio, const Platform& platform, Ho
 
 SceneController::~SceneController() = default;
 
-template <typename T>
-void SceneController::assign(T& field, T value, void (SceneController::*changed)()) {
-    if (field == value) {
-        return;
-    }
-    field = std::move(value);
-    emit(this->*changed)();
-}
-
 void SceneController::setScenes(QList<SoundScene> scenes) {
-    assign(scenes_, std::move(scenes), &SceneController::scenesChanged);
+    lk::assign(this, scenes_, std::move(scenes), &SceneController::scenesChanged);
 }
 
 QList<SoundScene> SceneController::menuBarScenes() const {
@@ -133,7 +126,7 @@ std::optional<SoundScene> SceneController::scene(const QString& id) const {
 
 void SceneController::setActive(std::optional<QString> id, bool automatic) {
     activeIsAutomatic_ = id && automatic;
-    assign(activeID_, std::move(id), &SceneController::activeIDChanged);
+    lk::assign(this, activeID_, std::move(id), &SceneController::activeIDChanged);
 }
 
 void SceneController::toggle(const QString& id) {

@@ -75,9 +75,6 @@ signals:
     void activeIDChanged();
 
 private:
-    template <typename T>
-    void assign(T& field, T value, void (SceneController::*changed)());
-
     void setActive(std::optional<QString> id, bool automatic);
     void setTrigger(SceneTrigger trigger, bool holds);
     void dismissWanted();

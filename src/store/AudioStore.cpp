@@ -1,5 +1,7 @@
 #include "store/AudioStore.h"
 
+#include "base/Assign.h"
+
 #include <QLocale>
 #include <QMetaType>
 #include <QPointer>
@@ -198,26 +200,27 @@ void AudioStore::schedulePoll() {
 void AudioStore::appLaunched(const std::optional<QString>& bundleID) {
     if (bundleID && std::none_of(installed_.begin(), installed_.end(),
                                  [&](const InstalledApp& a) { return a.id == *bundleID; })) {
-        assign(installed_, InstalledApp::scan(catalog_, workspace_, customAppPaths_),
-               &AudioStore::installedChanged);
+        lk::assign(this, installed_, InstalledApp::scan(catalog_, workspace_, customAppPaths_),
+                   &AudioStore::installedChanged);
     }
     refresh();
 }
 
 void AudioStore::readOutputDevice() {
-    assign(outputDevice_, AudioObject::system(audio_).defaultOutputDevice(),
-           &AudioStore::outputDeviceChanged);
+    lk::assign(this, outputDevice_, AudioObject::system(audio_).defaultOutputDevice(),
+               &AudioStore::outputDeviceChanged);
 }
 
 void AudioStore::refresh() {
-    assign(processes_, AudioProcess::all(audio_, process_), &AudioStore::processesChanged);
+    lk::assign(this, processes_, AudioProcess::all(audio_, process_),
+               &AudioStore::processesChanged);
     const InstalledIndex index(installed_);
     QHash<AudioObjectID, QString> keys;
     keys.reserve(processes_.size());
     for (const AudioProcess& p : processes_) {
         keys.insert(p.objectID, index.key(p, process_, workspace_));
     }
-    assign(processKeys_, std::move(keys), &AudioStore::processKeysChanged);
+    lk::assign(this, processKeys_, std::move(keys), &AudioStore::processKeysChanged);
     applyTaps();
     updateRows();
     updateCallState();
@@ -314,8 +317,8 @@ void AudioStore::updateRows() {
     }
     sortRows(apps);
     sortRows(system);
-    assign(apps_, std::move(apps), &AudioStore::appsChanged);
-    assign(system_, std::move(system), &AudioStore::systemChanged);
+    lk::assign(this, apps_, std::move(apps), &AudioStore::appsChanged);
+    lk::assign(this, system_, std::move(system), &AudioStore::systemChanged);
     updateDerived();
 }
 
@@ -325,13 +328,14 @@ void AudioStore::updateDerived() {
             return s.isMuted && (!runningOnly || s.isRunning);
         }));
     };
-    assign(mutedAppCount_, mutedRows(apps_, true), &AudioStore::mutedAppCountChanged);
-    assign(mutedSystemCount_, mutedRows(system_, false), &AudioStore::mutedSystemCountChanged);
+    lk::assign(this, mutedAppCount_, mutedRows(apps_, true), &AudioStore::mutedAppCountChanged);
+    lk::assign(this, mutedSystemCount_, mutedRows(system_, false),
+               &AudioStore::mutedSystemCountChanged);
     const bool canUnmute = !muted_.isEmpty() || activeScene_.has_value();
-    assign(canUnmuteAll_, canUnmute, &AudioStore::canUnmuteAllChanged);
+    lk::assign(this, canUnmuteAll_, canUnmute, &AudioStore::canUnmuteAllChanged);
     const bool quieting = canUnmute || std::any_of(volumes_.begin(), volumes_.end(),
                                                    [](double v) { return v < fullGain; });
-    assign(isQuieting_, quieting, &AudioStore::isQuietingChanged);
+    lk::assign(this, isQuieting_, quieting, &AudioStore::isQuietingChanged);
 }
 
 QList<SoundSource> AudioStore::runningApps() const {
@@ -463,7 +467,8 @@ void AudioStore::apply(const Setting& setting, const QString& key) {
 // --- Scenes ---
 
 void AudioStore::activate(const SoundScene& scene) {
-    assign(activeScene_, std::optional<SoundScene>(scene), &AudioStore::activeSceneChanged);
+    lk::assign(this, activeScene_, std::optional<SoundScene>(scene),
+               &AudioStore::activeSceneChanged);
     sceneOverrides_.clear();
     emit sceneOverridesChanged();
     updateDerived();
@@ -471,7 +476,7 @@ void AudioStore::activate(const SoundScene& scene) {
 }
 
 void AudioStore::deactivateScene() {
-    assign(activeScene_, std::optional<SoundScene>(), &AudioStore::activeSceneChanged);
+    lk::assign(this, activeScene_, std::optional<SoundScene>(), &AudioStore::activeSceneChanged);
     sceneOverrides_.clear();
     emit sceneOverridesChanged();
     updateDerived();
@@ -623,9 +628,10 @@ void AudioStore::applyTaps() {
         tap->setTargetGain(clampGain(effective(key).gain()));
     }
 
-    assign(problem_,
-           needsPermission(tapsFailed) ? std::optional<QString>(permissionMessage) : std::nullopt,
-           &AudioStore::problemChanged);
+    lk::assign(
+        this, problem_,
+        needsPermission(tapsFailed) ? std::optional<QString>(permissionMessage) : std::nullopt,
+        &AudioStore::problemChanged);
 }
 
 void AudioStore::applyGlobalTap(std::optional<float> gain, ProcessSet excluding) {

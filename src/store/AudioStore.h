@@ -149,15 +149,6 @@ signals:
     void isQuietingChanged();
 
 private:
-    template <typename T>
-    void assign(T& field, T value, void (AudioStore::*changed)()) {
-        if (field == value) {
-            return;
-        }
-        field = std::move(value);
-        emit(this->*changed)();
-    }
-
     void readDefaults();
     void save();
     void listen(std::uint32_t selector, std::function<void()> action);
