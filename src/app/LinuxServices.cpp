@@ -7,6 +7,7 @@
 #include "platform/linux/core/JsonDefaults.h"
 #include "platform/linux/core/LinuxPrivacyService.h"
 #include "platform/linux/core/SystemClock.h"
+#include "platform/linux/desktop/CanonicalAppIds.h"
 #include "platform/linux/desktop/LinuxAppCatalog.h"
 #include "platform/linux/desktop/LinuxLoginItem.h"
 #include "platform/linux/desktop/LinuxProcessInfo.h"
@@ -18,12 +19,24 @@
 namespace lk {
 
 LinuxServices::LinuxServices() {
-    audio_ = std::make_unique<PipeWireAudioHardware>(static_cast<std::int32_t>(getpid()));
     auto process = std::make_unique<LinuxProcessInfo>();
     auto catalog = std::make_unique<LinuxAppCatalog>(LinuxAppCatalog::Environment::current());
     LinuxWorkspace::Options options;
     options.sleepBus = QDBusConnection::systemBus();
-    workspace_ = std::make_unique<LinuxWorkspace>(*catalog, *process, options);
+    auto workspace = std::make_unique<LinuxWorkspace>(*catalog, *process, options);
+
+    auto audio = std::make_unique<PipeWireAudioHardware>(static_cast<std::int32_t>(getpid()));
+    // Audio clients name themselves loosely; the app a process belongs to on the desktop is
+    // what the installed rows are keyed by, so it comes first.
+    audio->setBundleResolver(
+        [desktop = workspace.get()](std::int32_t pid, const std::optional<QString>& reported) {
+            if (auto app = desktop->applicationOf(pid)) {
+                return app;
+            }
+            return reported ? std::optional(CanonicalAppIds::canonical(*reported)) : std::nullopt;
+        });
+    audio_ = std::move(audio);
+    workspace_ = std::move(workspace);
     process_ = std::move(process);
     catalog_ = std::move(catalog);
     loginItem_ = std::make_unique<LinuxLoginItem>(LinuxLoginItem::Options::current());

@@ -249,26 +249,34 @@ OSStatus PipeWireAudioHardware::getPropertyString(AudioObjectID object,
     if (!isConnected()) {
         return audio::kUnspecifiedError;
     }
-    PwThreadLoop::Lock lock(*loop_);
-    const PipeWireGraph& graph = registry_->graph();
-    if (auto pid = processPid(object)) {
+    std::int32_t pid = 0;
+    std::optional<QString> reported;
+    {
+        PwThreadLoop::Lock lock(*loop_);
+        const PipeWireGraph& graph = registry_->graph();
+        if (auto name = deviceName(object)) {
+            if (address.selector != audio::kDeviceUID) {
+                return audio::kUnknownPropertyError;
+            }
+            if (!graph.nodeNamed(*name)) {
+                return audio::kBadDeviceError;
+            }
+            out = *name;
+            return audio::kNoError;
+        }
+        const auto process = processPid(object);
+        if (!process) {
+            return audio::kBadObjectError;
+        }
         if (address.selector != audio::kProcessBundleID) {
             return audio::kUnknownPropertyError;
         }
-        out = graph.bundleIdOf(*pid);
-        return audio::kNoError;
+        pid = *process;
+        reported = graph.bundleIdOf(pid);
     }
-    if (auto name = deviceName(object)) {
-        if (address.selector != audio::kDeviceUID) {
-            return audio::kUnknownPropertyError;
-        }
-        if (!graph.nodeNamed(*name)) {
-            return audio::kBadDeviceError;
-        }
-        out = *name;
-        return audio::kNoError;
-    }
-    return audio::kBadObjectError;
+    // Resolved outside the loop's lock: the desktop may read /proc to answer.
+    out = bundleResolver_ ? bundleResolver_(pid, reported) : reported;
+    return audio::kNoError;
 }
 
 std::optional<std::int32_t> PipeWireAudioHardware::processPid(AudioObjectID object) const {

@@ -34,6 +34,13 @@ public:
 
     bool isConnected() const;
 
+    // Turns the identifier a client reports (absent when it names none) into the one the core
+    // keys sources on: the desktop knows the canonical ids and which app a bare process
+    // belongs to. Without a resolver the reported identifier is used as it is.
+    using BundleResolver = std::function<std::optional<QString>(
+        std::int32_t pid, const std::optional<QString>& reported)>;
+    void setBundleResolver(BundleResolver resolver) { bundleResolver_ = std::move(resolver); }
+
     OSStatus getPropertyDataSize(AudioObjectID object, const PropertyAddress& address,
                                  std::uint32_t qualifierSize, const void* qualifier,
                                  std::uint32_t& outSize) override;
@@ -94,6 +101,7 @@ private:
     std::optional<QString> deviceName(AudioObjectID object) const;
 
     const std::int32_t ownPid_;
+    BundleResolver bundleResolver_;
     std::unique_ptr<PwThreadLoop> loop_;
     std::unique_ptr<PwRegistry> registry_;
     std::unique_ptr<QObject> mainContext_;
