@@ -244,6 +244,20 @@ void AudioObjectTest::text_data() {
     QTest::newRow("invalid UTF-8 becomes U+FFFD")
         << QByteArray("a\xffz") << QStringLiteral("a\uFFFDz");
     QTest::newRow("multi-byte UTF-8") << QByteArray("caf\xc3\xa9") << QStringLiteral("caf\u00e9");
+    QTest::newRow("four-byte UTF-8")
+        << QByteArray("\xf0\x9f\x8e\xb5") << QString::fromUcs4(U"\U0001F3B5", 1);
+    // A truncated sequence is one invalid sequence, however many of its bytes are there.
+    QTest::newRow("truncated sequence is one U+FFFD")
+        << QByteArray("a\xe2\x82z") << QStringLiteral("a\uFFFDz");
+    QTest::newRow("name cut inside its last character")
+        << QByteArray("\xe6\x97\xa5\xe6\x9c") << QStringLiteral("\u65e5\uFFFD");
+    // Bytes that cannot begin or continue any valid sequence are each their own.
+    QTest::newRow("overlong form is one U+FFFD per byte")
+        << QByteArray("\xc0\x80") << QStringLiteral("\uFFFD\uFFFD");
+    QTest::newRow("encoded surrogate is one U+FFFD per byte")
+        << QByteArray("\xed\xa0\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("leading byte-order mark is kept")
+        << QByteArray("\xef\xbb\xbfz") << QStringLiteral("\uFEFFz");
 }
 
 void AudioObjectTest::text() {
