@@ -197,6 +197,8 @@ void OBSMonitor::connectToServer() {
         return;
     }
     setStatus(Status::connecting);
+    // Only a password sent on this connection can be the one it was refused for.
+    sentPassword_ = false;
     auto* task = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     task->setProxy(QNetworkProxy::NoProxy);
     socket_ = task;

@@ -280,6 +280,40 @@ private slots:
                                                   Status::connecting, Status::unreachable}));
     }
 
+    // A password accepted on an earlier connection says nothing about a later one that
+    // never reached its Hello.
+    void serverAwayAfterAnAcceptedPasswordIsUnreachable_data() {
+        QTest::addColumn<bool>("obsRestarts");
+        QTest::newRow("server turned off") << false;
+        QTest::newRow("OBS restarts, server not listening yet") << true;
+    }
+    void serverAwayAfterAnAcceptedPasswordIsUnreachable() {
+        QFETCH(bool, obsRestarts);
+        server_->requireAuthentication = true;
+        Keychain(*secrets_).write(FakeOBSServer::password, Keychain::obsAccount);
+        monitor_->start();
+        QTRY_COMPARE(monitor_->status(), Status::connected);
+        const quint16 port = server_->port();
+        server_->close();
+        if (obsRestarts) {
+            workspace_->setRunningApplications({});
+            clock_->advance(OBSMonitor::tickInterval);
+            QCOMPARE(monitor_->status(), Status::notRunning);
+            workspace_->setRunningApplications({obs});
+        } else {
+            server_->dropClient(QWebSocketProtocol::CloseCodeGoingAway);
+            QTRY_COMPARE(monitor_->status(), Status::unreachable);
+        }
+        clock_->advance(OBSMonitor::tickInterval);
+        QCOMPARE(monitor_->status(), Status::connecting);
+        QTRY_COMPARE(monitor_->status(), Status::unreachable);
+
+        // Retried, and connected once the server listens again.
+        QVERIFY(server_->listen(port));
+        clock_->advance(OBSMonitor::tickInterval);
+        QTRY_COMPARE(monitor_->status(), Status::connected);
+    }
+
     void serverDropWhileLiveIsUnreachableAndNotLive() {
         server_->recordActive = true;
         monitor_->start();
