@@ -227,22 +227,16 @@ void AudioStore::refresh() {
 }
 
 void AudioStore::rebuildTaps() {
-    const bool hadTaps = !taps_.empty();
     for (auto& [key, tap] : taps_) {
         tap->stop();
     }
+    // Emptied in place, so they notify even when already empty.
     taps_.clear();
-    if (hadTaps) {
-        emit tapsChanged();
-    }
-    if (!tapStarted_.isEmpty()) {
-        tapStarted_.clear();
-        emit tapStartedChanged();
-    }
-    if (!failedTaps_.empty()) {
-        failedTaps_.clear();
-        emit failedTapsChanged();
-    }
+    emit tapsChanged();
+    tapStarted_.clear();
+    emit tapStartedChanged();
+    failedTaps_.clear();
+    emit failedTapsChanged();
     stopGlobalTap();
     readOutputDevice();
     refresh();
@@ -250,13 +244,11 @@ void AudioStore::rebuildTaps() {
 
 void AudioStore::stopAll() {
     poller_.reset();
-    if (!taps_.empty()) {
-        for (auto& [key, tap] : taps_) {
-            tap->stop();
-        }
-        taps_.clear();
-        emit tapsChanged();
+    for (auto& [key, tap] : taps_) {
+        tap->stop();
     }
+    taps_.clear();
+    emit tapsChanged();
     stopGlobalTap();
 }
 

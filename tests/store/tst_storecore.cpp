@@ -173,6 +173,59 @@ private slots:
         QCOMPARE(canUnmute.count(), 1);  // derived values change once
     }
 
+    // Emptying a table in place always notifies; assigning an empty value notifies only when
+    // something was there.
+    void emptyingNotifiesByItsKind_data() {
+        QTest::addColumn<bool>("muted");     // the user muted the app beforehand
+        QTest::addColumn<bool>("scene");     // a scene is active
+        QTest::addColumn<bool>("override");  // the user changed the app during it
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("fired");
+        const QStringList tapTables{"tapsChanged", "tapStartedChanged", "failedTapsChanged"};
+        QTest::newRow("waking with no taps still empties every tap table")
+            << false << false << false << "wake" << tapTables;
+        QTest::newRow("quitting with no taps still empties the tap table")
+            << false << false << false << "quit" << QStringList{"tapsChanged"};
+    }
+    void emptyingNotifiesByItsKind() {
+        QFETCH(bool, muted);
+        QFETCH(bool, scene);
+        QFETCH(bool, override);
+        QFETCH(QString, action);
+        QFETCH(QStringList, fired);
+        StoreRig rig;
+        rig.install("org.a", "A");  // no process: no tap is ever made
+        if (muted) {
+            rig.defaults.setValue("muted", QVariantList{"org.a"});
+        }
+        auto store = rig.makeStore();
+        if (scene) {
+            store->activate(StoreRig::scene("s", OthersRule::unchanged));
+            if (override) {
+                store->apply({false, 0.5}, "org.a");
+            }
+        }
+        AllSignals spies(store.get());
+        if (action == "wake") {
+            rig.workspace.wake();
+        } else if (action == "quit") {
+            rig.workspace.quit();
+        } else if (action == "activate") {
+            store->activate(StoreRig::scene("t", OthersRule::unchanged));
+        } else if (action == "deactivate") {
+            store->deactivateScene();
+        } else if (action == "unmuteAll") {
+            store->unmuteAll();
+        } else {
+            QFAIL("unknown action");
+        }
+        const QStringList watched{"tapsChanged", "tapStartedChanged", "failedTapsChanged",
+                                  "sceneOverridesChanged", "mutedChanged"};
+        QStringList got = spies.fired();
+        got.removeIf([&](const QString& name) { return !watched.contains(name); });
+        QCOMPARE(got, fired);
+    }
+
     void derivedValues() {
         StoreRig rig;
         rig.install("org.a", "A");
