@@ -63,8 +63,15 @@ private slots:
     }
 
     void controllerRegistersItsShortcutsAtStartUp() {
-        // Three built-in shortcuts registered through the delegate's hot-key centre.
-        QCOMPARE(system_->hotKeys().grabs().size(), 3);
+        // A service of its own: the fixture's controller already holds the shared one's keys.
+        SimHotKeyService service;
+        hotKeys_->setService(&service);
+        delegate_ = std::make_unique<AppDelegate>(system_->platform(), *hotKeys_);
+        QCOMPARE(service.grabs().size(), 3);
+        service.press(19, HotKeyModifier::control | HotKeyModifier::option);
+        QCOMPARE(delegate_->scenes().activeIDText(), QString("focus"));
+        delegate_.reset();
+        hotKeys_->setService(nullptr);
     }
 };
 
