@@ -461,16 +461,16 @@ void AudioStore::apply(const Setting& setting, const QString& key) {
 void AudioStore::activate(const SoundScene& scene) {
     lk::assign(this, activeScene_, std::optional<SoundScene>(scene),
                &AudioStore::activeSceneChanged);
-    sceneOverrides_.clear();
-    emit sceneOverridesChanged();
+    lk::assign(this, sceneOverrides_, QHash<QString, Setting>(),
+               &AudioStore::sceneOverridesChanged);
     updateDerived();
     refresh();
 }
 
 void AudioStore::deactivateScene() {
     lk::assign(this, activeScene_, std::optional<SoundScene>(), &AudioStore::activeSceneChanged);
-    sceneOverrides_.clear();
-    emit sceneOverridesChanged();
+    lk::assign(this, sceneOverrides_, QHash<QString, Setting>(),
+               &AudioStore::sceneOverridesChanged);
     updateDerived();
     refresh();
 }
@@ -485,8 +485,7 @@ void AudioStore::updateActiveScene(const SoundScene& scene) {
 }
 
 void AudioStore::unmuteAll() {
-    muted_.clear();
-    emit mutedChanged();
+    lk::assign(this, muted_, QSet<QString>(), &AudioStore::mutedChanged);
     save();
     deactivateScene();
 }

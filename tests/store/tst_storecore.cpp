@@ -186,6 +186,18 @@ private slots:
             << false << false << false << "wake" << tapTables;
         QTest::newRow("quitting with no taps still empties the tap table")
             << false << false << false << "quit" << QStringList{"tapsChanged"};
+        QTest::newRow("ending no scene leaves the empty overrides alone")
+            << false << false << false << "deactivate" << QStringList{};
+        QTest::newRow("ending a scene with overrides empties them")
+            << false << true << true << "deactivate" << QStringList{"sceneOverridesChanged"};
+        QTest::newRow("a new scene over no overrides leaves them alone")
+            << false << true << false << "activate" << QStringList{};
+        QTest::newRow("a new scene drops the overrides of the last one")
+            << false << true << true << "activate" << QStringList{"sceneOverridesChanged"};
+        QTest::newRow("unmuting all with nothing muted leaves the mutes alone")
+            << false << true << false << "unmuteAll" << QStringList{};
+        QTest::newRow("unmuting all clears the mutes")
+            << true << false << false << "unmuteAll" << QStringList{"mutedChanged"};
     }
     void emptyingNotifiesByItsKind() {
         QFETCH(bool, muted);
