@@ -124,7 +124,10 @@ bool matchesPerChannel(std::uint32_t outChannels, float applied, float target) {
 
 // ramp: the target moves every buffer, so every buffer ramps; otherwise it stays put.
 void run(benchmark::State& st, std::uint32_t outChannels, bool ramp, bool perChannel) {
-    if (!matchesPerChannel(outChannels, 1.0f, ramp ? 0.0f : 1.0f)) {
+    constexpr float kSteady = 0.5f, kHigh = 0.9f, kLow = 0.1f;
+    // Checked at the gains that are timed: at a gain of 1 a missing multiply would pass.
+    if (!matchesPerChannel(outChannels, kSteady, ramp ? kHigh : kSteady) ||
+        (ramp && !matchesPerChannel(outChannels, kHigh, kLow))) {
         st.SkipWithError("output differs from the per-channel algorithm");
         return;
     }
@@ -132,14 +135,14 @@ void run(benchmark::State& st, std::uint32_t outChannels, bool ramp, bool perCha
     fill(arena.in, arena.inSamples);
     Lists lists(arena, outChannels);
     Tap tap;
-    tap.applied = 0.5f;
-    tap.target = floatBits(0.5f);
+    tap.applied = kSteady;
+    tap.target = floatBits(kSteady);
     bool up = false;
     const auto render = perChannel ? &renderTapPerChannel : &renderTap;
     const auto cycle = [&] {
         if (ramp) {
             up = !up;
-            tap.target.store(floatBits(up ? 0.9f : 0.1f), std::memory_order_relaxed);
+            tap.target.store(floatBits(up ? kHigh : kLow), std::memory_order_relaxed);
         }
         render(lists.input, lists.output, tap.state());
         benchmark::DoNotOptimize(arena.out);
@@ -149,7 +152,7 @@ void run(benchmark::State& st, std::uint32_t outChannels, bool ramp, bool perCha
     Arena bareArena(arena.outSamples, arena.outSamples);
     fill(bareArena.in, bareArena.inSamples);
     const auto bareCycle = [&] {
-        bare(bareArena.in, bareArena.out, bareArena.outSamples, 0.5f);
+        bare(bareArena.in, bareArena.out, bareArena.outSamples, kSteady);
         benchmark::DoNotOptimize(bareArena.out);
         benchmark::ClobberMemory();
     };
