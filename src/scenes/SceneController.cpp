@@ -311,24 +311,23 @@ QString SceneController::linkKey() {
         linkKey_ = *stored;
         return *stored;
     }
-    if (linkKey_) {
-        return *linkKey_;
-    }
-    const QVariant old = defaults_.value(linkKeyDefaultsKey);
-    if (old.typeId() == QMetaType::QString && !old.toString().isEmpty()) {
-        const QString migrated = old.toString();
-        keychain_.write(migrated, Keychain::linkKeyAccount);
-        // Only a key the password store really holds may leave the defaults, or it is lost.
-        if (keychain_.read(Keychain::linkKeyAccount) == migrated) {
-            defaults_.remove(linkKeyDefaultsKey);
+    if (!linkKey_) {
+        const QVariant old = defaults_.value(linkKeyDefaultsKey);
+        if (old.typeId() == QMetaType::QString && !old.toString().isEmpty()) {
+            linkKey_ = old.toString();
+        } else {
+            linkKey_ = QUuid::createUuid().toString(QUuid::Id128).toLower();
         }
-        linkKey_ = migrated;
-        return migrated;
     }
-    const QString made = QUuid::createUuid().toString(QUuid::Id128).toLower();
-    keychain_.write(made, Keychain::linkKeyAccount);
-    linkKey_ = made;
-    return made;
+    // Also the key of this run that the store could not take before: links already handed
+    // out carry it, and they must still work after a restart.
+    keychain_.write(*linkKey_, Keychain::linkKeyAccount);
+    // Only a key the password store really holds may leave the defaults, or it is lost.
+    if (defaults_.value(linkKeyDefaultsKey) == QVariant(*linkKey_) &&
+        keychain_.read(Keychain::linkKeyAccount) == linkKey_) {
+        defaults_.remove(linkKeyDefaultsKey);
+    }
+    return *linkKey_;
 }
 
 QString SceneController::link(const SoundScene& target, const QString& action) {

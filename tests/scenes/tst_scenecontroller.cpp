@@ -341,6 +341,13 @@ private slots:
         if (withOldKey) {
             QVERIFY(link.endsWith("key=old-key"));
         }
+
+        // Once the store works again, the key of this run is the one it keeps.
+        f_->secrets().setFailing(false);
+        QCOMPARE(controller().link(*controller().scene(callID), "on"), link);
+        QCOMPARE(Keychain(f_->secrets()).read(Keychain::linkKeyAccount),
+                 link.mid(link.indexOf("key=") + 4));
+        QVERIFY(!f_->defaults().contains("linkKey"));
     }
 
     void unreadableStoredScenesGiveBuiltInsAndStayUntilTheNextWrite() {
