@@ -159,20 +159,33 @@ private slots:
         const AudioObjectID process = processOf(hw, app);
         QVERIFY(process != 0);
         // Move it the way a mixer does, through the metadata.
+        // The app's own sink input: the list may still show the player of the test before.
         const QString sinks = AudioRig::output(
-            QStringLiteral("pactl"),
-            {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-        const QString input = sinks.section(u'\t', 0, 0).trimmed();
-        QVERIFY(!input.isEmpty());
-        AudioRig::run(QStringLiteral("pactl"),
-                      {QStringLiteral("move-sink-input"), input, QStringLiteral("headphones")});
+            QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+        const QString pidLine =
+            QStringLiteral("application.process.id = \"%1\"").arg(app->processId());
+        QString input;
+        for (const QString& block : sinks.split(QStringLiteral("Sink Input #"))) {
+            if (block.contains(pidLine)) {
+                input = block.section(u'\n', 0, 0).trimmed();
+            }
+        }
+        QVERIFY2(!input.isEmpty(), qPrintable(sinks));
         auto entries = [] {
             QStringList lines = AudioRig::routing().split(u'\n');
             lines = lines.filter(QStringLiteral("key:'target."));
             lines.sort();
             return lines;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!entries().isEmpty(), 2000);
+        // A move made while the app's stream is still being set up can be lost: ask again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            AudioRig::run(QStringLiteral("pactl"),
+                          {QStringLiteral("move-sink-input"), input, QStringLiteral("headphones")});
+            if (QTest::qWaitFor([&] { return !entries().isEmpty(); }, 1000)) {
+                break;
+            }
+        }
+        QVERIFY(!entries().isEmpty());
         const QStringList before = entries();
 
         const TapDescription description = tapOf({process});
