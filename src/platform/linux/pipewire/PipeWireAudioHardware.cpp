@@ -6,7 +6,7 @@
 
 #include "platform/linux/pipewire/PwRegistry.h"
 #include "platform/linux/pipewire/PwThreadLoop.h"
-#include "platform/linux/pipewire/StreamPair.h"
+#include "platform/linux/pipewire/TapFilter.h"
 #include "platform/linux/pipewire/TapRouting.h"
 #include "platform/linux/pipewire/TapSink.h"
 
@@ -40,7 +40,7 @@ struct PipeWireAudioHardware::Aggregate {
     QString master;
     std::map<IOProcID, IOBlock> procs;
     IOProcID running = 0;
-    std::unique_ptr<StreamPair> streams;
+    std::unique_ptr<TapFilter> filter;
 };
 
 struct PipeWireAudioHardware::Moved {
@@ -690,20 +690,39 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     }
 
     const PipeWireGraph::Node& master = graph.nodes.at(*masterNode);
-    StreamPair::Config config;
+    TapFilter::Config config;
     config.name = tap.sink->name();
-    config.tapSerial = graph.nodes.at(*tapNode).serial;
-    config.sinkSerial = master.serial;
-    config.outputChannels = master.channels > 0 ? master.channels : 2;
+    config.tapNode = *tapNode;
+    config.sinkNode = *masterNode;
+    config.sinkPorts = graph.audioPorts(*masterNode, false);
+    for (std::uint32_t port : config.sinkPorts) {
+        config.sinkChannels.push_back(graph.ports.at(port).channel);
+    }
+    if (config.sinkPorts.empty()) {
+        return audio::kBadDeviceError;
+    }
     config.deviceInputs = master.mediaClass.startsWith(QLatin1String("Audio/Duplex"))
                               ? std::max(master.channels, 1)
                               : 0;
-    config.rate = master.rate > 0 ? master.rate : 48000;
-    auto streams = std::make_unique<StreamPair>(*loop_, config, block->second);
-    if (!streams->connect() ||
-        !loop_->waitUntil([&] { return streams->isStreaming() || streams->failed(); },
+    auto filter = std::make_unique<TapFilter>(*loop_, config, block->second);
+    // Links name ports, so the server must show ours and the tap sink's monitor (the session
+    // manager sets those up a little after the sink appears) first.
+    const auto portsShown = [&] {
+        const PipeWireGraph& now = registry_->graph();
+        const auto node = filter->nodeId();
+        return node &&
+               now.audioPorts(*tapNode, true).size() == std::size_t(TapFilter::kTapChannels) &&
+               now.audioPorts(*node, false).size() == std::size_t(TapFilter::kTapChannels) &&
+               now.audioPorts(*node, true).size() == config.sinkPorts.size();
+    };
+    const bool exported =
+        filter->connect() &&
+        loop_->waitUntil([&] { return filter->failed() || portsShown(); }, kServerTimeout);
+    if (!exported || filter->failed() ||
+        !filter->link(registry_->graph().audioPorts(*tapNode, true)) ||
+        !loop_->waitUntil([&] { return filter->isStreaming() || filter->failed(); },
                           kServerTimeout) ||
-        streams->failed()) {
+        filter->failed()) {
         return audio::kUnspecifiedError;
     }
 
@@ -726,7 +745,7 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         loop_->sync(kServerTimeout);
         return audio::kIllegalOperationError;
     }
-    aggregate.streams = std::move(streams);
+    aggregate.filter = std::move(filter);
     aggregate.running = proc;
     return audio::kNoError;
 }
@@ -757,9 +776,9 @@ std::optional<float> PipeWireAudioHardware::outputLevel(AudioObjectID process) c
     }
     for (const auto& [id, aggregate] : aggregates_) {
         auto tap = taps_.find(aggregate->tap);
-        if (aggregate->streams && tap != taps_.end() && !tap->second->exclusive &&
+        if (aggregate->filter && tap != taps_.end() && !tap->second->exclusive &&
             tap->second->pids.count(*pid)) {
-            return aggregate->streams->outputLevel();
+            return aggregate->filter->outputLevel();
         }
     }
     return std::nullopt;
@@ -778,7 +797,7 @@ QString PipeWireAudioHardware::leftovers() const {
 }
 
 // Puts the tap's streams back where they belong, waits (bounded) until they have left the
-// tap sink, then stops the stream pair. Loop locked.
+// tap sink, then removes the filter and its links. Loop locked.
 void PipeWireAudioHardware::stopAggregate(Aggregate& aggregate) {
     if (aggregate.running == 0) {
         return;
@@ -799,7 +818,7 @@ void PipeWireAudioHardware::stopAggregate(Aggregate& aggregate) {
                 kMoveTimeout);
         }
     }
-    aggregate.streams.reset();
+    aggregate.filter.reset();
     aggregate.running = 0;
 }
 

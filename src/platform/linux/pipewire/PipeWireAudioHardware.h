@@ -1,8 +1,8 @@
 // The audio hardware seam on PipeWire. Process objects are client processes that own audio
 // streams, the default output device is the default sink, a process tap is a private sink the
 // tapped streams are routed into through the "default" metadata, and an aggregate device with
-// its IO proc is a capture/playback stream pair on that sink (StreamPair). All calls come from
-// the main thread; listeners are delivered there.
+// its IO proc is one filter node between that sink's monitor and the real sink (TapFilter). All
+// calls come from the main thread; listeners are delivered there.
 #pragma once
 
 #include <QObject>
@@ -22,7 +22,7 @@ namespace lk {
 class PwThreadLoop;
 class PwRegistry;
 class TapSink;
-class StreamPair;
+class TapFilter;
 
 class PipeWireAudioHardware final : public AudioHardware {
 public:

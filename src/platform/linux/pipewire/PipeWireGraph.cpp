@@ -130,6 +130,21 @@ bool PipeWireGraph::isLinked(std::uint32_t outputNode, std::uint32_t inputNode) 
     });
 }
 
+std::vector<std::uint32_t> PipeWireGraph::audioPorts(std::uint32_t node, bool output) const {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> found;  // (index, global id)
+    for (const auto& [id, port] : ports) {
+        if (port.node == node && port.output == output && port.audio) {
+            found.emplace_back(port.index, id);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::uint32_t> out;
+    for (const auto& [index, id] : found) {
+        out.push_back(id);
+    }
+    return out;
+}
+
 std::optional<QString> PipeWireGraph::defaultSinkName() const {
     auto it = metadata.find({0u, QStringLiteral("default.audio.sink")});
     if (it == metadata.end()) {

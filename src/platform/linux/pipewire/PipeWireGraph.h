@@ -1,4 +1,4 @@
-// What we know of the PipeWire graph: clients, nodes, links and the "default" metadata, as
+// What we know of the PipeWire graph: clients, nodes, ports, links and the "default" metadata, as
 // plain values, with the questions the audio seam asks of it. Filled on the PipeWire thread,
 // read under the thread loop's lock; no PipeWire types, so it can be tested on its own.
 #pragma once
@@ -32,8 +32,15 @@ public:
         bool dontReconnect = false;
         bool captureSink = false;  // stream.capture.sink: records a sink's monitor
         int channels = 0;          // from audio.channels or audio.position; 0 unknown
-        int rate = 0;
         bool operator==(const Node&) const = default;
+    };
+    struct Port {
+        std::uint32_t node = 0;
+        bool output = false;
+        std::uint32_t index = 0;  // port.id, the node's own numbering
+        QString channel;          // audio.channel
+        bool audio = true;        // not a control or MIDI port
+        bool operator==(const Port&) const = default;
     };
     struct Link {
         std::uint32_t outputNode = 0;
@@ -56,6 +63,7 @@ public:
 
     std::map<std::uint32_t, Client> clients;
     std::map<std::uint32_t, Node> nodes;
+    std::map<std::uint32_t, Port> ports;
     std::map<std::uint32_t, Link> links;
     // "default" metadata: (subject, key) → value.
     std::map<std::pair<std::uint32_t, QString>, MetadataValue> metadata;
@@ -73,6 +81,8 @@ public:
     // A capture stream fed by a sink's monitor or by another stream, not by a source.
     bool capturesMonitor(std::uint32_t nodeId) const;
     bool isLinked(std::uint32_t outputNode, std::uint32_t inputNode) const;
+    // A node's audio ports of one direction, as global ids in the node's own order.
+    std::vector<std::uint32_t> audioPorts(std::uint32_t node, bool output) const;
 
     std::optional<QString> defaultSinkName() const;
     std::optional<std::uint32_t> nodeNamed(const QString& name) const;

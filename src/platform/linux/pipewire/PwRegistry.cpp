@@ -2,6 +2,7 @@
 
 #include <pipewire/extensions/metadata.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/linux/pipewire/PwThreadLoop.h"
@@ -80,6 +81,13 @@ void PwRegistry::onGlobal(void* data, std::uint32_t id, std::uint32_t, const cha
         readNodeProps(node, props);
         self->graph_.nodes[id] = node;
         self->bind(id, Kind::Node, type, std::min<std::uint32_t>(version, PW_VERSION_NODE));
+    } else if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0) {
+        PipeWireGraph::Port port;
+        if (!readPortProps(port, props)) {
+            return;
+        }
+        self->graph_.ports[id] = port;
+        self->loop_.signal();
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Link) == 0) {
         const auto out = number(props, PW_KEY_LINK_OUTPUT_NODE);
         const auto in = number(props, PW_KEY_LINK_INPUT_NODE);
@@ -103,7 +111,7 @@ void PwRegistry::onGlobal(void* data, std::uint32_t id, std::uint32_t, const cha
 void PwRegistry::onGlobalRemove(void* data, std::uint32_t id) {
     auto* self = static_cast<PwRegistry*>(data);
     bool known = self->graph_.clients.erase(id) + self->graph_.nodes.erase(id) +
-                     self->graph_.links.erase(id) >
+                     self->graph_.ports.erase(id) + self->graph_.links.erase(id) >
                  0;
     if (self->metadata_.proxy && self->metadata_.id == id) {
         self->metadata_ = {};
@@ -250,9 +258,6 @@ void PwRegistry::readNodeProps(PipeWireGraph::Node& node, const spa_dict* props)
     } else if (const char* position = spa_dict_lookup(props, "audio.position")) {
         node.channels = PipeWireGraph::channelsFromPosition(QString::fromUtf8(position));
     }
-    if (auto rate = number(props, PW_KEY_AUDIO_RATE)) {
-        node.rate = int(*rate);
-    }
 }
 
 void PwRegistry::readClientProps(PipeWireGraph::Client& client, const spa_dict* props) {
@@ -264,6 +269,22 @@ void PwRegistry::readClientProps(PipeWireGraph::Client& client, const spa_dict* 
     }
     client.applicationId = text(props, PW_KEY_APP_ID);
     client.portalAppId = text(props, "pipewire.access.portal.app_id");
+}
+
+bool PwRegistry::readPortProps(PipeWireGraph::Port& port, const spa_dict* props) {
+    const auto node = number(props, PW_KEY_NODE_ID);
+    if (!node || *node < 0) {
+        return false;
+    }
+    port.node = std::uint32_t(*node);
+    port.output = text(props, PW_KEY_PORT_DIRECTION) == QLatin1String("out");
+    port.index =
+        std::uint32_t(std::max<std::int64_t>(number(props, PW_KEY_PORT_ID).value_or(0), 0));
+    port.channel = text(props, PW_KEY_AUDIO_CHANNEL);
+    const QString dsp = text(props, PW_KEY_FORMAT_DSP);
+    port.audio = (dsp.isEmpty() || dsp.contains(QLatin1String("audio"))) &&
+                 !flag(props, PW_KEY_PORT_CONTROL);
+    return true;
 }
 
 }  // namespace lk

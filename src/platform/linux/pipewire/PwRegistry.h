@@ -1,6 +1,7 @@
-// The registry model: binds every client, node and link and the "default" metadata, and keeps
-// PipeWireGraph up to date from their events. Lives on the PipeWire thread: construct,
-// destroy and call it with the loop locked. `changed` runs on that thread after each change.
+// The registry model: binds every client and node, follows ports and links, and the "default"
+// metadata, and keeps PipeWireGraph up to date from their events. Lives on the PipeWire thread:
+// construct, destroy and call it with the loop locked. `changed` runs on that thread after each
+// change.
 #pragma once
 
 #include <pipewire/extensions/metadata.h>
@@ -32,6 +33,8 @@ public:
     // What we keep of a node's or a client's properties (absent keys leave fields unset).
     static void readNodeProps(PipeWireGraph::Node& node, const spa_dict* props);
     static void readClientProps(PipeWireGraph::Client& client, const spa_dict* props);
+    // A port from its global's properties; false when they do not say which node it is on.
+    static bool readPortProps(PipeWireGraph::Port& port, const spa_dict* props);
 
 private:
     enum class Kind { Client, Node, Link, Metadata };

@@ -14,7 +14,7 @@ class PwThreadLoop;
 
 class TapSink {
 public:
-    // `name` doubles as the node group the tap's streams join.
+    // `name` doubles as the node group its filter joins.
     TapSink(PwThreadLoop& loop, const QString& name);
     ~TapSink() = default;
     TapSink(const TapSink&) = delete;

@@ -201,6 +201,22 @@ private slots:
         QCOMPARE(PipeWireGraph::channelsFromPosition(position), channels);
     }
 
+    // The filter links the tap sink's monitor FL, FR and the sink's playback ports in the
+    // node's own order, whatever order the globals came in.
+    void audioPortsInTheNodesOrder() {
+        using Port = PipeWireGraph::Port;
+        PipeWireGraph g = baseGraph();
+        g.ports[93] = Port{kSpeakers, false, 1, "FR", true};
+        g.ports[90] = Port{kSpeakers, true, 1, "FR", true};  // monitor
+        g.ports[91] = Port{kSpeakers, false, 0, "FL", true};
+        g.ports[92] = Port{kSpeakers, true, 0, "FL", true};  // monitor
+        g.ports[94] = Port{kSpeakers, false, 2, "", false};  // control
+        g.ports[95] = Port{kMic, false, 0, "MONO", true};
+        QCOMPARE(g.audioPorts(kSpeakers, false), (std::vector<std::uint32_t>{91, 93}));
+        QCOMPARE(g.audioPorts(kSpeakers, true), (std::vector<std::uint32_t>{92, 90}));
+        QVERIFY(g.audioPorts(kMonitorRecorder, false).empty());
+    }
+
     void danglingTargets_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");

@@ -1,4 +1,4 @@
-// What the registry keeps of the properties PipeWire hands out for nodes and clients.
+// What the registry keeps of the properties PipeWire hands out for nodes, clients and ports.
 #include <QtTest>
 
 #include "platform/linux/pipewire/PwRegistry.h"
@@ -78,11 +78,59 @@ private slots:
         PipeWireGraph::Node node;
         PwRegistry::readNodeProps(node, &sink.dict);
         QCOMPARE(node.channels, 3);
-        QCOMPARE(node.rate, 44100);
         Props recorder{{"media.class", "Stream/Input/Audio"}, {"stream.capture.sink", "1"}};
         PipeWireGraph::Node rec;
         PwRegistry::readNodeProps(rec, &recorder.dict);
         QVERIFY(rec.captureSink);
+    }
+
+    void port_data() {
+        QTest::addColumn<QByteArray>("direction");
+        QTest::addColumn<QByteArray>("dsp");
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<bool>("output");
+        QTest::addColumn<bool>("audio");
+        QTest::newRow("playback") << QByteArray("in") << QByteArray("32 bit float mono audio")
+                                  << QByteArray() << false << true;
+        QTest::newRow("monitor") << QByteArray("out") << QByteArray("32 bit float mono audio")
+                                 << QByteArray() << true << true;
+        QTest::newRow("no format")
+            << QByteArray("in") << QByteArray() << QByteArray() << false << true;
+        QTest::newRow("midi") << QByteArray("out") << QByteArray("8 bit raw midi") << QByteArray()
+                              << true << false;
+        QTest::newRow("control") << QByteArray("in") << QByteArray() << QByteArray("true") << false
+                                 << false;
+    }
+    void port() {
+        QFETCH(QByteArray, direction);
+        QFETCH(QByteArray, dsp);
+        QFETCH(QByteArray, control);
+        QFETCH(bool, output);
+        QFETCH(bool, audio);
+        Props props{{"node.id", "42"},
+                    {"port.id", "3"},
+                    {"port.direction", direction.constData()},
+                    {"audio.channel", "FR"}};
+        if (!dsp.isEmpty()) {
+            props.items.push_back(SPA_DICT_ITEM_INIT("format.dsp", dsp.constData()));
+        }
+        if (!control.isEmpty()) {
+            props.items.push_back(SPA_DICT_ITEM_INIT("port.control", control.constData()));
+        }
+        props.dict = SPA_DICT_INIT(props.items.data(), std::uint32_t(props.items.size()));
+        PipeWireGraph::Port port;
+        QVERIFY(PwRegistry::readPortProps(port, &props.dict));
+        QCOMPARE(port.node, 42u);
+        QCOMPARE(port.index, 3u);
+        QCOMPARE(port.channel, QStringLiteral("FR"));
+        QCOMPARE(port.output, output);
+        QCOMPARE(port.audio, audio);
+    }
+
+    void portWithoutANodeIsIgnored() {
+        Props props{{"port.id", "0"}, {"port.direction", "in"}};
+        PipeWireGraph::Port port;
+        QVERIFY(!PwRegistry::readPortProps(port, &props.dict));
     }
 };
 

@@ -1,0 +1,102 @@
+// The aggregate device at work: one filter node of ours whose input ports are linked from a
+// tap sink's monitor and whose output ports are linked to the real sink, so the tapped audio
+// passes our process once per cycle, in the same cycle it was played. The IO block runs in the
+// filter's process callback on PipeWire's real-time thread, with interleaved buffers. One node
+// rather than a capture and a playback stream: one wake-up per cycle and no format conversion
+// in our process. Construct, connect, link and destroy with the loop locked.
+#pragma once
+
+#include <pipewire/filter.h>
+#include <pipewire/pipewire.h>
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/AudioHardware.h"
+#include "platform/linux/pipewire/PwProxy.h"
+
+namespace lk {
+
+class PwThreadLoop;
+
+class TapFilter {
+public:
+    struct Config {
+        QString name;  // the node name derives from it; also the node group
+        std::uint32_t tapNode = 0;
+        std::uint32_t sinkNode = 0;
+        std::vector<std::uint32_t> sinkPorts;  // the real sink's input ports, in order
+        std::vector<QString> sinkChannels;     // their audio.channel, same order
+        int deviceInputs = 0;  // leading input channels that stand for the device's own inputs
+    };
+
+    TapFilter(PwThreadLoop& loop, Config config, IOBlock block);
+    ~TapFilter();
+    TapFilter(const TapFilter&) = delete;
+    TapFilter& operator=(const TapFilter&) = delete;
+
+    // Exports the node with its ports; nodeId() follows once the server has it.
+    bool connect();
+    std::optional<std::uint32_t> nodeId() const { return nodeId_; }
+    // Links the tap sink's monitor ports (FL, FR) to our inputs and our outputs to the real
+    // sink.
+    bool link(const std::vector<std::uint32_t>& tapPorts);
+    bool isStreaming() const;
+    bool failed() const { return failed_; }
+    // RMS of what the IO block played, averaged over the last few cycles; any thread.
+    float outputLevel() const;
+
+    static QString inputPortName(int channel);
+    static constexpr int kTapChannels = 2;
+    // Largest buffer handled per cycle, in frames.
+    static constexpr std::uint32_t kMaxFrames = 8192;
+
+private:
+    struct Link {
+        TapFilter* owner = nullptr;
+        PwProxy proxy;
+        bool bound = false;
+    };
+
+    static void onStateChanged(void* data, pw_filter_state old, pw_filter_state state,
+                               const char* error);
+    static void onProcess(void* data, spa_io_position* position);
+    static void onLinkBound(void* data, std::uint32_t globalId);
+    static void onLinkError(void* data, int seq, int res, const char* message);
+
+    bool addLink(std::uint32_t outNode, const QByteArray& outPort, std::uint32_t inNode,
+                 const QByteArray& inPort);
+    void process(spa_io_position* position);
+
+    PwThreadLoop& loop_;
+    Config config_;
+    IOBlock block_;
+    pw_filter* filter_ = nullptr;
+    spa_hook hook_{};
+    bool listening_ = false;
+    bool streaming_ = false;
+    bool failed_ = false;
+    std::optional<std::uint32_t> nodeId_;
+    std::vector<std::unique_ptr<Link>> links_;
+    std::vector<QByteArray> outNames_;
+
+    // Real-time side: allocated here, only touched by the process callback.
+    std::vector<void*> inPorts_;
+    std::vector<void*> outPorts_;
+    std::unique_ptr<float[]> tapScratch_;
+    std::unique_ptr<float[]> inputScratch_;
+    std::unique_ptr<float[]> outputScratch_;
+    std::unique_ptr<std::byte[]> inputList_;
+    std::unique_ptr<std::byte[]> outputList_;
+    double sampleTime_ = 0;
+    double meanSquare_ = 0;
+    std::atomic<std::uint32_t> levelBits_{0};
+};
+
+}  // namespace lk
