@@ -8,17 +8,7 @@
 
 namespace lk {
 
-class AudioHardware;
-class ProcessInfo;
-class Workspace;
-class AppCatalog;
-class Defaults;
-class Clock;
-class PrivacyService;
-class SecretStore;
-class HotKeyService;
-class LoginItem;
-
+// Platform.h declares every service type.
 class LinuxServices {
 public:
     LinuxServices();
