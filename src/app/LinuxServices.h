@@ -8,7 +8,6 @@
 
 namespace lk {
 
-// Platform.h declares every service type.
 class LinuxServices {
 public:
     LinuxServices();
