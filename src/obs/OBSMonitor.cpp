@@ -354,10 +354,11 @@ QString OBSMonitor::authentication(const QString& password, const QString& salt,
 }
 
 void OBSMonitor::setLive(bool streaming, bool recording) {
+    const bool was = isLive();
     streaming_ = streaming;
     recording_ = recording;
-    const bool live = streaming || recording;
-    if (assign(isLive_, live)) {
+    const bool live = isLive();
+    if (live != was) {
         emit isLiveChanged();
         if (onLiveChange_) {
             onLiveChange_(live);

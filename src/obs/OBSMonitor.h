@@ -52,7 +52,7 @@ public:
 
     Status status() const { return status_; }
     QString statusText() const { return text(status_); }
-    bool isLive() const { return isLive_; }
+    bool isLive() const { return streaming_ || recording_; }
     // Called with the new value each time isLive changes.
     void setOnLiveChange(std::function<void(bool)> action) { onLiveChange_ = std::move(action); }
 
@@ -93,7 +93,6 @@ private:
     std::function<void(bool)> onLiveChange_;
 
     Status status_ = Status::off;
-    bool isLive_ = false;
     QPointer<QWebSocket> socket_;
     bool loop_ = false;
     quint64 loopGeneration_ = 0;
