@@ -54,11 +54,6 @@ QString rawHost(const QString& url, qsizetype afterScheme) {
     return authority;
 }
 
-// Our weekday numbering, 1 Sunday … 7 Saturday.
-int weekdayOf(const QDate& date) {
-    return date.dayOfWeek() % 7 + 1;
-}
-
 }  // namespace
 
 SceneController::SceneController(AudioStore& audio, const Platform& platform, HotKeyCenter& hotKeys,
@@ -211,7 +206,7 @@ void SceneController::remove(const QString& id) {
 QList<SoundScene> SceneController::wantedScenes() const {
     const QDateTime now = clock_.wallNow().toLocalTime();
     const bool haveTime = now.isValid();
-    const int weekday = haveTime ? weekdayOf(now.date()) : 0;
+    const int weekday = haveTime ? SceneSchedule::weekdayFromQt(now.date().dayOfWeek()) : 0;
     const int minute = haveTime ? now.time().hour() * 60 + now.time().minute() : 0;
     QList<SoundScene> wanted;
     for (const SoundScene& candidate : scenes_) {

@@ -7,10 +7,6 @@ namespace lk {
 
 namespace {
 
-// Our weekday numbering (1 Sunday … 7 Saturday) from Qt's (1 Monday … 7 Sunday).
-int weekdayFromQt(Qt::DayOfWeek day) {
-    return day % 7 + 1;
-}
 Qt::DayOfWeek qtFromWeekday(int weekday) {
     return static_cast<Qt::DayOfWeek>((weekday + 5) % 7 + 1);
 }
@@ -19,6 +15,10 @@ Qt::DayOfWeek qtFromWeekday(int weekday) {
 
 SceneSchedule SceneSchedule::workdays() {
     return {false, {2, 3, 4, 5, 6}, 540, 1020};
+}
+
+int SceneSchedule::weekdayFromQt(int qtDay) {
+    return qtDay % 7 + 1;
 }
 
 QString SceneSchedule::time(int minute, const QLocale& locale, const QDateTime& now) {

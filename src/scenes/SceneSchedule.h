@@ -18,6 +18,9 @@ struct SceneSchedule {
     // Monday to Friday, 9:00 to 17:00, not yet on.
     static SceneSchedule workdays();
 
+    // Our weekday number of Qt's day of the week (1 Monday … 7 Sunday).
+    static int weekdayFromQt(int qtDay);
+
     // The locale's short time text for minute `minute` of the day of `now` (in `now`'s zone).
     static QString time(int minute, const QLocale& locale, const QDateTime& now);
     // One line such as "Weekdays, 9:00 AM–5:00 PM"; the week starts at the locale's first day.
