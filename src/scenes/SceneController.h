@@ -21,7 +21,6 @@ class AudioStore;
 class Defaults;
 class HotKeyCenter;
 class OBSMonitor;
-class Workspace;
 struct Platform;
 
 class SceneController : public QObject {
