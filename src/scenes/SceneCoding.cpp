@@ -23,13 +23,17 @@ std::optional<double> integral(const QJsonValue& value, double low, double high)
     return number;
 }
 
-std::optional<int> intMember(const QJsonObject& object, const QString& name) {
-    const auto number = integral(object.value(name), std::numeric_limits<int>::min(),
-                                 std::numeric_limits<int>::max());
+std::optional<int> intValue(const QJsonValue& value) {
+    const auto number =
+        integral(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (!number) {
         return std::nullopt;
     }
     return static_cast<int>(*number);
+}
+
+std::optional<int> intMember(const QJsonObject& object, const QString& name) {
+    return intValue(object.value(name));
 }
 
 std::optional<QString> stringMember(const QJsonObject& object, const QString& name) {
@@ -100,12 +104,11 @@ std::optional<SceneSchedule> decodeSchedule(const QJsonValue& value) {
     }
     SceneSchedule schedule{*isOn, {}, *start, *end};
     for (const QJsonValue& day : days.toArray()) {
-        const auto number =
-            integral(day, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        const auto number = intValue(day);
         if (!number) {
             return std::nullopt;
         }
-        schedule.days.insert(static_cast<int>(*number));
+        schedule.days.insert(*number);
     }
     return schedule;
 }
