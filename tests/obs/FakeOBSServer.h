@@ -39,14 +39,10 @@ public:
     bool recordActive = false;
 
     int connections() const { return connections_; }
-    bool hasClient() const {
-        return client_ && client_->state() == QAbstractSocket::ConnectedState;
-    }
     // Messages the client sent, parsed, in order.
     const QList<QJsonObject>& received() const { return received_; }
     // The close code of the last client that went away.
     int lastCloseCode() const { return lastCloseCode_; }
-    int identifiedCount() const { return identified_; }
 
     void sendText(const QString& text) { client_->sendTextMessage(text); }
     void sendBinary(const QByteArray& data) { client_->sendBinaryMessage(data); }
@@ -103,7 +99,6 @@ private:
                                   QStringLiteral("Authentication failed."));
                     return;
                 }
-                ++identified_;
                 socket->sendTextMessage(
                     QStringLiteral(R"({"d":{"negotiatedRpcVersion":1},"op":2})"));
                 return;
@@ -124,7 +119,6 @@ private:
     QPointer<QWebSocket> client_;
     QList<QJsonObject> received_;
     int connections_ = 0;
-    int identified_ = 0;
     int lastCloseCode_ = -1;
 };
 
