@@ -19,13 +19,10 @@ void SimAppCatalog::setBundle(const QString& location, std::optional<QString> bu
 }
 
 QStringList SimAppCatalog::applicationFolders() const {
-    if (folders_) {
-        return *folders_;
-    }
     return {QStringLiteral("/Applications"), QStringLiteral("/Applications/Utilities"),
             QStringLiteral("/System/Applications"),
             QStringLiteral("/System/Applications/Utilities"),
-            home_ + QStringLiteral("/Applications")};
+            homeDirectory() + QStringLiteral("/Applications")};
 }
 
 std::optional<QStringList> SimAppCatalog::entries(const QString& folder) const {

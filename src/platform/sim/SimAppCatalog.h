@@ -1,7 +1,7 @@
-// Fake application folders of fake bundles. By default the folders are the macOS ones under
-// a fake home ("/Users/test"), every one missing until the test adds an entry, and the
-// suffix is ".app". A bundle is a location with an identifier; a display name defaults to
-// the last component of the path.
+// Fake application folders of fake bundles. The folders are the macOS ones under a fake
+// home ("/Users/test"), every one missing until the test adds an entry, and the suffix
+// is ".app". A bundle is a location with an identifier; a display name defaults to the
+// last component of the path.
 #pragma once
 
 #include <QHash>
@@ -17,15 +17,10 @@ class SimAppCatalog final : public AppCatalog {
 public:
     SimAppCatalog();
 
-    void setHomeDirectory(const QString& home) { home_ = home; }
-    void setApplicationFolders(const QStringList& folders) { folders_ = folders; }
-    void setEntrySuffix(const QString& suffix) { suffix_ = suffix; }
     // Adds `entry` to `folder` (creating the folder) and, with an identifier, a bundle at
     // folder + "/" + entry. Returns that location.
     QString addEntry(const QString& folder, const QString& entry,
                      std::optional<QString> bundleID = std::nullopt);
-    // An existing folder with no entries.
-    void addFolder(const QString& folder) { entries_.insert(folder, {}); }
     // A folder that exists but cannot be read.
     void setUnreadable(const QString& folder) { entries_.remove(folder); }
     // A bundle anywhere (a disk image, a download folder, an extra path).
@@ -35,18 +30,15 @@ public:
 
     int bundleReads() const { return bundleReads_; }
 
-    QString homeDirectory() const override { return home_; }
+    QString homeDirectory() const override { return QStringLiteral("/Users/test"); }
     QStringList applicationFolders() const override;
-    QString entrySuffix() const override { return suffix_; }
+    QString entrySuffix() const override { return QStringLiteral(".app"); }
     std::optional<QStringList> entries(const QString& folder) const override;
     std::optional<QString> bundleIdentifier(const QString& location) const override;
     std::optional<QString> ownBundleIdentifier() const override { return ownID_; }
     QString displayName(const QString& path) const override;
 
 private:
-    QString home_ = QStringLiteral("/Users/test");
-    std::optional<QStringList> folders_;
-    QString suffix_ = QStringLiteral(".app");
     QHash<QString, QStringList> entries_;
     QHash<QString, std::optional<QString>> bundles_;
     std::optional<QString> ownID_;

@@ -149,13 +149,6 @@ void SimAudioHardware::setUsingInput(AudioObjectID process, bool usingInput) {
     notify(process, audio::kProcessIsRunningInput);
 }
 
-void SimAudioHardware::setBundleID(AudioObjectID process, std::optional<QString> bundleID) {
-    Lock lock(mutex_);
-    if (ProcessEntry* p = findProcess(process)) {
-        p->process.bundleID = std::move(bundleID);
-    }
-}
-
 std::optional<SimAudioHardware::Process> SimAudioHardware::process(AudioObjectID process) const {
     Lock lock(mutex_);
     const ProcessEntry* p = findProcess(process);

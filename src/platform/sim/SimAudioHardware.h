@@ -142,7 +142,6 @@ public:
     void removeProcess(AudioObjectID process);
     void setPlaying(AudioObjectID process, bool playing);
     void setUsingInput(AudioObjectID process, bool usingInput);
-    void setBundleID(AudioObjectID process, std::optional<QString> bundleID);
     std::optional<Process> process(AudioObjectID process) const;
     QList<AudioObjectID> processObjects() const;
 

@@ -4,9 +4,6 @@ namespace lk {
 
 HotKeyRegistration SimHotKeyService::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                                     HotKeyID id) {
-    if (refuseAllStatus_ != 0) {
-        return {refuseAllStatus_, std::nullopt};
-    }
     const auto key = comboKey(keyCode, modifiers);
     if (takenByOthers_.contains(key)) {
         return {refusedStatus, std::nullopt};

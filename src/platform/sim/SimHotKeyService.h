@@ -29,8 +29,6 @@ public:
 
     // The combination is taken by someone else: registering it is refused.
     void takeByOtherApplication(std::uint32_t keyCode, std::uint32_t modifiers);
-    // Every following registration is refused with `status` (0 ends the refusal).
-    void refuseAll(std::int32_t status) { refuseAllStatus_ = status; }
 
     // A press of the key: the registration holding it, if any, reports it.
     void press(std::uint32_t keyCode, std::uint32_t modifiers);
@@ -47,7 +45,6 @@ private:
     std::map<HotKeyRef, Grab> grabs_;
     QSet<std::uint64_t> takenByOthers_;
     HotKeyRef nextRef_ = 1;
-    std::int32_t refuseAllStatus_ = 0;
     int unregisterCalls_ = 0;
 };
 

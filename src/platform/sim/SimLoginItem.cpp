@@ -3,7 +3,6 @@
 namespace lk {
 
 std::optional<QString> SimLoginItem::registerItem() {
-    ++registerCalls_;
     if (failing_) {
         return QStringLiteral("The login item could not be registered.");
     }
@@ -12,7 +11,6 @@ std::optional<QString> SimLoginItem::registerItem() {
 }
 
 std::optional<QString> SimLoginItem::unregisterItem() {
-    ++unregisterCalls_;
     if (failing_) {
         return QStringLiteral("The login item could not be unregistered.");
     }

@@ -15,14 +15,10 @@ public:
     // A refused request leaves the status as it was and reports an error.
     void setFailing(bool failing) { failing_ = failing; }
     void setStatus(LoginItemStatus status) { status_ = status; }
-    int registerCalls() const { return registerCalls_; }
-    int unregisterCalls() const { return unregisterCalls_; }
 
 private:
     LoginItemStatus status_ = LoginItemStatus::notRegistered;
     bool failing_ = false;
-    int registerCalls_ = 0;
-    int unregisterCalls_ = 0;
 };
 
 }  // namespace lk

@@ -15,7 +15,6 @@ class SimProcessInfo final : public ProcessInfo {
 public:
     explicit SimProcessInfo(std::int32_t ownPid = 4242) : ownPid_(ownPid) {}
 
-    void setOwnPid(std::int32_t pid) { ownPid_ = pid; }
     void setName(std::int32_t pid, const QByteArray& name) { entries_[pid].name = name; }
     void setPath(std::int32_t pid, const QByteArray& path) { entries_[pid].path = path; }
     // A value below 1 clears it.
@@ -39,7 +38,7 @@ private:
     };
     static int copy(const QByteArray& bytes, char* buffer, std::uint32_t size);
 
-    std::int32_t ownPid_;
+    const std::int32_t ownPid_;
     std::map<std::int32_t, Entry> entries_;
 };
 

@@ -56,7 +56,7 @@ QIcon SimWorkspace::symbolImage(const QString& name) const {
 
 bool SimWorkspace::openUrl(const QUrl& url) {
     opened_.append(url);
-    return openResult_;
+    return true;
 }
 
 }  // namespace lk

@@ -38,7 +38,6 @@ public:
     void setSymbolMissing(const QString& name) { missingSymbols_.insert(name); }
     // The image symbolImage(name) gives (null for a missing one).
     QIcon symbol(const QString& name) const;
-    void setOpenUrlResult(bool result) { openResult_ = result; }
 
     // --- What was asked ---
     const QList<QUrl>& openedUrls() const { return opened_; }
@@ -60,7 +59,6 @@ private:
     QSet<QString> missingSymbols_;
     mutable QHash<QString, QIcon> symbols_;
     QList<QUrl> opened_;
-    bool openResult_ = true;
     mutable int fileIconLookups_ = 0;
     mutable int symbolLookups_ = 0;
 };
