@@ -137,7 +137,6 @@ signals:
     void mutedChanged();
     void volumesChanged();
     void sceneOverridesChanged();
-    void customAppPathsChanged();
     void tapsChanged();
     void globalTapChanged();
     void tapStartedChanged();
