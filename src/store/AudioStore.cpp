@@ -123,7 +123,6 @@ AudioStore::AudioStore(const Services& services, QObject* parent)
         readOutputDevice();
         refresh();
     });
-    updateDerived();
     refresh();
     schedulePoll();
     // Connections with this as context end with the store.
