@@ -7,7 +7,7 @@
 
 namespace lk {
 
-enum class LoginItemStatus { notRegistered, enabled, requiresApproval, notFound };
+enum class LoginItemStatus { notRegistered, enabled };
 
 class LoginItem {
 public:
