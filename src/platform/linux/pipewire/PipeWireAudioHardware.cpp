@@ -633,20 +633,11 @@ OSStatus PipeWireAudioHardware::createIOProcID(AudioObjectID device, const IOQue
 }
 
 OSStatus PipeWireAudioHardware::destroyIOProcID(AudioObjectID device, IOProcID proc) {
-    auto it = aggregates_.find(device);
-    if (it == aggregates_.end()) {
-        return audio::kBadDeviceError;
+    const OSStatus status = deviceStop(device, proc);
+    if (status == audio::kNoError) {
+        aggregates_.at(device)->procs.erase(proc);
     }
-    Aggregate& aggregate = *it->second;
-    if (!aggregate.procs.count(proc)) {
-        return audio::kIllegalOperationError;
-    }
-    if (aggregate.running == proc) {
-        PwThreadLoop::Lock lock(*loop_);
-        stopAggregate(aggregate);
-    }
-    aggregate.procs.erase(proc);
-    return audio::kNoError;
+    return status;
 }
 
 OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc) {
