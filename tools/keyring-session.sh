@@ -9,51 +9,33 @@
 # Inside the command: DBUS_SESSION_BUS_ADDRESS names the bus; LK_KEYRING_SESSION_DIR is the
 # temp dir. DISPLAY is unset, so nothing can ever wait on a password prompt.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/session-lib.sh"
 
 if [ $# -eq 0 ]; then
     echo "usage: $0 COMMAND [ARGS...]" >&2
     exit 2
 fi
-for tool in dbus-daemon dbus-send gnome-keyring-daemon; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "keyring-session: $tool is missing (run tools/install-deps.sh)" >&2
-        exit 2
-    fi
-done
+lk_require keyring-session dbus-daemon dbus-send gnome-keyring-daemon
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/lk-keyring.XXXXXX")
 bus_pid=""
 keyring_pid=""
 
-stop() {
-    local pid=$1
-    [ -n "$pid" ] || return 0
-    kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.02
-    done
-    kill -KILL "$pid" 2>/dev/null
-}
 cleanup() {
-    stop "$keyring_pid"
-    [ -n "$keyring_pid" ] && wait "$keyring_pid" 2>/dev/null
-    stop "$bus_pid"
-    [ -n "$bus_pid" ] && wait "$bus_pid" 2>/dev/null
+    lk_stop TERM 100 "$keyring_pid"
+    lk_stop TERM 100 "$bus_pid"
     rm -rf "$root"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-export HOME=$root/home
-export XDG_RUNTIME_DIR=$root/run
+lk_private_home "$root"
 export XDG_CONFIG_HOME=$root/config
 export XDG_DATA_HOME=$root/data
 export XDG_CACHE_HOME=$root/cache
 export LK_KEYRING_SESSION_DIR=$root
 unset DISPLAY WAYLAND_DISPLAY GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
-chmod 0700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
 # Our own child (no --fork), so that we reap it and no zombie outlives the session.
 dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork \

@@ -10,6 +10,7 @@
 # Inside the command: LK_OBS_PORT is the WebSocket port, LK_OBS_PASSWORD the server
 # password (empty: no authentication), LK_OBS_SESSION_DIR the temp dir.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/session-lib.sh"
 
 here=$(cd "$(dirname "$0")" && pwd)
 password=""
@@ -21,10 +22,7 @@ if [ $# -eq 0 ]; then
     echo "usage: $0 [--password PASSWORD] COMMAND [ARGS...]" >&2
     exit 2
 fi
-if ! command -v obs >/dev/null; then
-    echo "obs-session: obs is missing (run tools/install-deps.sh)" >&2
-    exit 2
-fi
+lk_require obs-session obs
 if [ -z "${DISPLAY:-}" ]; then
     if [ -n "$password" ]; then
         exec "$here/xvfb-session.sh" "$0" --password "$password" "$@"
@@ -36,16 +34,8 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/lk-obs.XXXXXX")
 obs_pid=""
 
 cleanup() {
-    if [ -n "$obs_pid" ]; then
-        # SIGINT is OBS's clean quit; clients get close 1001.
-        kill -INT "$obs_pid" 2>/dev/null
-        for _ in $(seq 250); do
-            kill -0 "$obs_pid" 2>/dev/null || break
-            sleep 0.02
-        done
-        kill -KILL "$obs_pid" 2>/dev/null
-        wait "$obs_pid" 2>/dev/null
-    fi
+    # SIGINT is OBS's clean quit; clients get close 1001.
+    lk_stop INT 250 "$obs_pid"
     rm -rf "$root"
 }
 trap cleanup EXIT

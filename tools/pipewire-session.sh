@@ -9,18 +9,14 @@
 # Inside the command: XDG_RUNTIME_DIR, PULSE_SERVER and PIPEWIRE_RUNTIME_DIR point at the
 # session; LK_PW_SESSION_DIR is its temp dir.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/session-lib.sh"
 
 if [ $# -eq 0 ]; then
     echo "usage: $0 COMMAND [ARGS...]" >&2
     exit 2
 fi
 
-for tool in pipewire wireplumber pipewire-pulse pw-metadata pactl dbus-daemon; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "pipewire-session: $tool is missing (run tools/install-deps.sh)" >&2
-        exit 2
-    fi
-done
+lk_require pipewire-session pipewire wireplumber pipewire-pulse pw-metadata pactl dbus-daemon
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/lk-pw.XXXXXX")
 pids=()
@@ -47,8 +43,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-export HOME=$root/home
-export XDG_RUNTIME_DIR=$root/run
+lk_private_home "$root"
 export XDG_CONFIG_HOME=$root/config
 export XDG_STATE_HOME=$root/state
 export XDG_DATA_HOME=$root/data
@@ -57,9 +52,7 @@ export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
 export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
 export LK_PW_SESSION_DIR=$root
 unset PIPEWIRE_REMOTE PULSE_COOKIE DISPLAY WAYLAND_DISPLAY
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d" \
-    "$XDG_STATE_HOME" "$XDG_DATA_HOME"
-chmod 0700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d" "$XDG_STATE_HOME" "$XDG_DATA_HOME"
 
 # The virtual output, and a virtual microphone for recording clients. The output's high
 # priority keeps a tap sink from ever becoming the default.

@@ -8,39 +8,26 @@
 # Inside the command: DISPLAY names the server; LK_X_SESSION_DIR is the temp dir.
 # XVFB_SCREEN overrides the screen geometry (default 1280x800x24).
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/session-lib.sh"
 
 if [ $# -eq 0 ]; then
     echo "usage: $0 COMMAND [ARGS...]" >&2
     exit 2
 fi
-if ! command -v Xvfb >/dev/null; then
-    echo "xvfb-session: Xvfb is missing (run tools/install-deps.sh)" >&2
-    exit 2
-fi
+lk_require xvfb-session Xvfb
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/lk-x.XXXXXX")
 xvfb_pid=""
 
 cleanup() {
-    if [ -n "$xvfb_pid" ]; then
-        kill -TERM "$xvfb_pid" 2>/dev/null
-        for _ in $(seq 100); do
-            kill -0 "$xvfb_pid" 2>/dev/null || break
-            sleep 0.02
-        done
-        kill -KILL "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    lk_stop TERM 100 "$xvfb_pid"
     rm -rf "$root"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-export HOME=$root/home
-export XDG_RUNTIME_DIR=$root/run
+lk_private_home "$root"
 export LK_X_SESSION_DIR=$root
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 0700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
 
 # Xvfb writes its display number to fd 3 once it accepts clients.
