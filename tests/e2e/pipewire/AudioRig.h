@@ -244,6 +244,20 @@ public:
         return true;
     }
 
+    // The app's process object once it plays; 0 when it does not play within the wait.
+    static AudioObjectID playingObject(AudioHardware& hw, const QProcess* app) {
+        AudioObjectID id = 0;
+        waitProcesses(hw, [&](const QList<AudioProcess>& list) {
+            for (const auto& p : list) {
+                if (p.pid == app->processId() && p.isPlaying) {
+                    id = p.objectID;
+                }
+            }
+            return id != 0;
+        });
+        return id;
+    }
+
     static std::optional<AudioProcess> processOf(AudioHardware& hw, qint64 pid) {
         OwnPidOnly info;
         for (const auto& p : AudioProcess::all(hw, info)) {

@@ -44,20 +44,6 @@ const IOBlock kSilence = [](const AudioTimeStamp&, const AudioBufferList&, Audio
 class TestPipeWireSeam : public QObject {
     Q_OBJECT
 
-private:
-    AudioObjectID processOf(PipeWireAudioHardware& hw, QProcess* app) {
-        AudioObjectID id = 0;
-        AudioRig::waitProcesses(hw, [&](const QList<AudioProcess>& list) {
-            for (const auto& p : list) {
-                if (p.pid == app->processId() && p.isPlaying) {
-                    id = p.objectID;
-                }
-            }
-            return id != 0;
-        });
-        return id;
-    }
-
 private slots:
     void statusesOfCallsThatCannotSucceed() {
         PipeWireAudioHardware hw(::getpid());
@@ -129,7 +115,7 @@ private slots:
         rig.record();
         QProcess* app = rig.play(rig.tone());
         auto hw = std::make_unique<PipeWireAudioHardware>(::getpid());
-        const AudioObjectID process = processOf(*hw, app);
+        const AudioObjectID process = AudioRig::playingObject(*hw, app);
         QVERIFY(process != 0);
         const TapDescription description = tapOf({process});
         AudioObjectID tap = 0, device = 0;
@@ -156,7 +142,7 @@ private slots:
                        QStringLiteral("sink_name=headphones")});
         QProcess* app = rig.play(rig.tone());
         PipeWireAudioHardware hw(::getpid());
-        const AudioObjectID process = processOf(hw, app);
+        const AudioObjectID process = AudioRig::playingObject(hw, app);
         QVERIFY(process != 0);
         // Move it the way a mixer does, through the metadata.
         // The app's own sink input: the list may still show the player of the test before.

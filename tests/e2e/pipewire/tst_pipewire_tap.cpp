@@ -22,19 +22,6 @@ private:
         AudioObject system(*hw_, kAudioObjectSystemObject);
         return system.read<AudioObjectID>(audio::kDefaultOutputDevice, 0);
     }
-    // The app's process object once it plays.
-    AudioObjectID playingObject(QProcess* app) {
-        AudioObjectID id = 0;
-        AudioRig::waitProcesses(*hw_, [&](const QList<AudioProcess>& list) {
-            for (const auto& p : list) {
-                if (p.pid == app->processId() && p.isPlaying) {
-                    id = p.objectID;
-                }
-            }
-            return id != 0;
-        });
-        return id;
-    }
 
 private slots:
     void init() {
@@ -54,7 +41,7 @@ private slots:
         AudioRig rig;
         rig.record();
         QProcess* app = rig.play(rig.tone());
-        const AudioObjectID object = playingObject(app);
+        const AudioObjectID object = AudioRig::playingObject(*hw_, app);
         QVERIFY(object != 0);
         QVERIFY(rig.waitLevel([](double l) { return l > 0.3; }) > 0.3);
         const double full = rig.levelAhead();
@@ -119,7 +106,7 @@ private slots:
         AudioRig rig;
         rig.record();
         QProcess* app = rig.play(rig.tone());
-        const AudioObjectID object = playingObject(app);
+        const AudioObjectID object = AudioRig::playingObject(*hw_, app);
         QVERIFY(object != 0);
         AppVolumeTap tap(*hw_, {object}, output(), false, 1.0f);
         tap.start();
@@ -151,8 +138,8 @@ private slots:
         // Left alone: 440 Hz; lowered: 1000 Hz. Told apart by playing one at a time.
         QProcess* kept = rig.play(rig.tone(440));
         QProcess* other = rig.play(rig.tone(1000));
-        const AudioObjectID keptObject = playingObject(kept);
-        QVERIFY(keptObject != 0 && playingObject(other) != 0);
+        const AudioObjectID keptObject = AudioRig::playingObject(*hw_, kept);
+        QVERIFY(keptObject != 0 && AudioRig::playingObject(*hw_, other) != 0);
 
         AppVolumeTap tap(*hw_, {keptObject}, output(), true, 0.0f);
         tap.start();
@@ -165,7 +152,7 @@ private slots:
 
         // A stream opened later joins the global tap.
         QProcess* late = rig.play(rig.tone(660));
-        QVERIFY(playingObject(late) != 0);
+        QVERIFY(AudioRig::playingObject(*hw_, late) != 0);
         const double lateLevel = rig.levelAhead(300, 200);
         QVERIFY2(lateLevel < 1e-4, qPrintable(QString::number(lateLevel)));
 
@@ -180,7 +167,7 @@ private slots:
         AudioRig rig;
         rig.record();
         QProcess* first = rig.play(rig.tone(440));
-        const AudioObjectID object = playingObject(first);
+        const AudioObjectID object = AudioRig::playingObject(*hw_, first);
         QVERIFY(object != 0);
         AppVolumeTap tap(*hw_, {object}, output(), false, 0.25f);
         tap.start();
@@ -202,7 +189,7 @@ private slots:
                  qPrintable(QString::number(level)));
 
         QProcess* stranger = rig.play(rig.tone(880));
-        QVERIFY(playingObject(stranger) != 0);
+        QVERIFY(AudioRig::playingObject(*hw_, stranger) != 0);
         // 0.25 of one tone and all of another
         const double both = rig.waitLevel([](double l) { return l > 0.36; });
         QVERIFY2(std::abs(both - std::hypot(AudioRig::kFullRms, AudioRig::kFullRms * 0.25)) < 0.01,
@@ -214,7 +201,7 @@ private slots:
         rig.record();
         QProcess* app =
             rig.play(rig.tone(), {QStringLiteral("--property=node.dont-reconnect=true")});
-        const AudioObjectID object = playingObject(app);
+        const AudioObjectID object = AudioRig::playingObject(*hw_, app);
         QVERIFY(object != 0);
         AppVolumeTap tap(*hw_, {object}, output(), false, 0.0f);
         OSStatus status = 0;
@@ -246,7 +233,7 @@ private slots:
         AudioRig rig;
         rig.record();
         QProcess* app = rig.play(rig.pulses());
-        const AudioObjectID object = playingObject(app);
+        const AudioObjectID object = AudioRig::playingObject(*hw_, app);
         QVERIFY(object != 0);
         QTest::qWait(400);
         const qint64 beforeFrom = rig.frames();
@@ -283,7 +270,7 @@ private slots:
         app->waitForFinished();
 
         QProcess* tone = rig.play(rig.tone());
-        const AudioObjectID toneObject = playingObject(tone);
+        const AudioObjectID toneObject = AudioRig::playingObject(*hw_, tone);
         QVERIFY(rig.waitLevel([](double l) { return l > 0.3; }) > 0.3);
         const qint64 from = rig.frames();
         AppVolumeTap second(*hw_, {toneObject}, output(), false, 1.0f);
