@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFile.h"
+
 struct FakeProcess {
     int pid;
     int ppid;
@@ -24,12 +26,13 @@ public:
         QVERIFY(QDir().mkpath(dir + QStringLiteral("/root")));
         QVERIFY(QFile::link(p.exe, dir + QStringLiteral("/exe")));
         // A name with a space and parentheses, as the kernel allows.
-        write(dir + QStringLiteral("/stat"),
-              QStringLiteral("%1 (Web (Content)) S %2 1 1 0 -1").arg(p.pid).arg(p.ppid).toUtf8());
-        write(dir + QStringLiteral("/comm"), QByteArrayLiteral("Web (Content)\n"));
-        write(dir + QStringLiteral("/cgroup"), p.cgroup.toUtf8());
+        writeFile(
+            dir + QStringLiteral("/stat"),
+            QStringLiteral("%1 (Web (Content)) S %2 1 1 0 -1").arg(p.pid).arg(p.ppid).toUtf8());
+        writeFile(dir + QStringLiteral("/comm"), QByteArrayLiteral("Web (Content)\n"));
+        writeFile(dir + QStringLiteral("/cgroup"), p.cgroup.toUtf8());
         if (!p.flatpakInfo.isEmpty()) {
-            write(dir + QStringLiteral("/root/.flatpak-info"), p.flatpakInfo.toUtf8());
+            writeFile(dir + QStringLiteral("/root/.flatpak-info"), p.flatpakInfo.toUtf8());
         }
     }
 
@@ -39,11 +42,5 @@ public:
     }
 
 private:
-    static void write(const QString& path, const QByteArray& data) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-
     QTemporaryDir dir_;
 };

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFile.h"
 #include "platform/linux/desktop/CanonicalAppIds.h"
 #include "platform/linux/desktop/DesktopEntry.h"
 #include "platform/linux/desktop/LinuxAppCatalog.h"
@@ -14,13 +15,6 @@
 using namespace lk;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 QByteArray app(const QByteArray& name, const QByteArray& extra = {}) {
     return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + name.toLower() + "\n" +

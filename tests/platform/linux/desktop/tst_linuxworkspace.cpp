@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include "FakeProcRoot.h"
+#include "TestFile.h"
 #include "platform/linux/desktop/LinuxAppCatalog.h"
 #include "platform/linux/desktop/LinuxProcessInfo.h"
 #include "platform/linux/desktop/LinuxWorkspace.h"
@@ -22,13 +23,6 @@
 using namespace lk;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 QByteArray entry(const QString& name, const QString& exec, const QByteArray& extra = {}) {
     return "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + exec.toUtf8() +
