@@ -173,7 +173,7 @@ SoundScene SceneController::addScene() {
     SoundScene created;
     created.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     created.name = QStringLiteral("New Scene");
-    created.symbol = SceneSymbol::star;
+    // The rest as a SoundScene starts; the symbol is the first one no scene uses, else a star.
     for (SceneSymbol symbol : sceneSymbolCases) {
         const bool used = std::any_of(scenes_.cbegin(), scenes_.cend(),
                                       [&](const SoundScene& s) { return s.symbol == symbol; });
@@ -182,10 +182,6 @@ SoundScene SceneController::addScene() {
             break;
         }
     }
-    created.keep = {};
-    created.others = OthersRule::muted;
-    created.trigger = SceneTrigger::none;
-    created.showInMenuBar = true;
     QList<SoundScene> list = scenes_;
     list.append(created);
     setScenes(std::move(list));
