@@ -12,7 +12,6 @@
 
 #include "audio/AudioError.h"
 #include "audio/AudioObject.h"
-#include "store/InstalledIndex.h"
 #include "store/SystemSoundName.h"
 
 namespace lk {
@@ -109,6 +108,7 @@ AudioStore::AudioStore(const Services& services, QObject* parent)
     permission_ = new AudioPermission(services.privacy, workspace_, this);
     readDefaults();
     installed_ = InstalledApp::scan(catalog_, workspace_, customAppPaths_);
+    index_ = InstalledIndex(installed_);
     outputDevice_ = AudioObject::system(audio_).defaultOutputDevice();
     // The tracker is our child, so the action never outlives us.
     permission_->setOnChange([this](AudioPermission::Status status) {
@@ -197,10 +197,10 @@ void AudioStore::schedulePoll() {
 }
 
 void AudioStore::appLaunched(const std::optional<QString>& bundleID) {
-    if (bundleID && std::none_of(installed_.begin(), installed_.end(),
-                                 [&](const InstalledApp& a) { return a.id == *bundleID; })) {
+    if (bundleID && !index_.byID().contains(*bundleID)) {
         lk::assign(this, installed_, InstalledApp::scan(catalog_, workspace_, customAppPaths_),
                    &AudioStore::installedChanged);
+        index_ = InstalledIndex(installed_);
     }
     refresh();
 }
@@ -213,11 +213,10 @@ void AudioStore::readOutputDevice() {
 void AudioStore::refresh() {
     lk::assign(this, processes_, AudioProcess::all(audio_, process_),
                &AudioStore::processesChanged);
-    const InstalledIndex index(installed_);
     QHash<AudioObjectID, QString> keys;
     keys.reserve(processes_.size());
     for (const AudioProcess& p : processes_) {
-        keys.insert(p.objectID, index.key(p, process_, workspace_));
+        keys.insert(p.objectID, index_.key(p, process_, workspace_));
     }
     lk::assign(this, processKeys_, std::move(keys), &AudioStore::processKeysChanged);
     applyTaps();
@@ -271,10 +270,6 @@ void AudioStore::updateRows() {
             running.insert(*app.bundleID);
         }
     }
-    QSet<QString> installedIDs;
-    for (const InstalledApp& app : installed_) {
-        installedIDs.insert(app.id);
-    }
     for (const AudioProcess& p : processes_) {
         const auto it = processKeys_.constFind(p.objectID);
         if (it == processKeys_.constEnd()) {
@@ -285,7 +280,7 @@ void AudioStore::updateRows() {
         if (p.isPlaying) {
             playing.insert(key);
         }
-        if (!installedIDs.contains(key) &&
+        if (!index_.byID().contains(key) &&
             std::none_of(systemNames.begin(), systemNames.end(),
                          [&](const auto& entry) { return entry.first == key; })) {
             systemNames.append({key, SystemSoundName::name(p, process_)});

@@ -30,6 +30,7 @@
 #include "platform/Workspace.h"
 #include "scenes/SoundScene.h"
 #include "store/InstalledApp.h"
+#include "store/InstalledIndex.h"
 #include "store/Setting.h"
 #include "store/SoundSource.h"
 
@@ -181,6 +182,7 @@ private:
     bool callActive_ = false;
     std::function<void(bool)> onCallStateChange_;
     QList<InstalledApp> installed_;
+    InstalledIndex index_{QList<InstalledApp>()};  // of installed_
     QList<AudioProcess> processes_;
     QHash<AudioObjectID, QString> processKeys_;
     QSet<QString> muted_;

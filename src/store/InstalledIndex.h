@@ -1,4 +1,4 @@
-// Which source an audio process belongs to: built from the installed list at every refresh.
+// Which source an audio process belongs to: built from the installed list at every scan.
 #pragma once
 
 #include <QHash>
