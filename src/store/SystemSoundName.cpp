@@ -52,7 +52,7 @@ QString SystemSoundName::symbol(const QString& groupName) {
             return group.symbol;
         }
     }
-    return QStringLiteral("gearshape.fill");
+    return groups().last().symbol;
 }
 
 }  // namespace lk
