@@ -6,10 +6,12 @@
 
 namespace lk {
 
-const QString& AudioPermission::Shared::service() {
-    std::call_once(serviceOnce_, [this] { service_ = QStringLiteral("kTCCServiceAudioCapture"); });
-    return service_;
-}
+namespace {
+
+// What the permission is for, in the privacy service's words.
+const QString kService = QStringLiteral("kTCCServiceAudioCapture");
+
+}  // namespace
 
 PrivacyService::Handle AudioPermission::Shared::handle() {
     std::call_once(handleOnce_,
@@ -47,7 +49,7 @@ void AudioPermission::refresh() {
     if (!preflight) {
         return;
     }
-    const std::intptr_t result = preflight(shared_.service());
+    const std::intptr_t result = preflight(kService);
     const Status next = result == 0   ? Status::granted
                         : result == 1 ? Status::denied
                                       : Status::notDetermined;
@@ -68,7 +70,7 @@ void AudioPermission::ask() {
         return;
     }
     QPointer<AudioPermission> self(this);
-    request(shared_.service(), [self](bool) {
+    request(kService, [self](bool) {
         // May run on any thread: only hand the refresh to the main thread.
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
