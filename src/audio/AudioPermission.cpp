@@ -6,12 +6,10 @@
 
 namespace lk {
 
-namespace {
-
-// What the permission is for, in the privacy service's words.
-const QString kService = QStringLiteral("kTCCServiceAudioCapture");
-
-}  // namespace
+const QString& AudioPermission::Shared::service() {
+    std::call_once(serviceOnce_, [this] { service_ = QStringLiteral("kTCCServiceAudioCapture"); });
+    return service_;
+}
 
 PrivacyService::Handle AudioPermission::Shared::handle() {
     std::call_once(handleOnce_,
@@ -49,7 +47,7 @@ void AudioPermission::refresh() {
     if (!preflight) {
         return;
     }
-    const std::intptr_t result = preflight(kService);
+    const std::intptr_t result = preflight(shared_.service());
     const Status next = result == 0   ? Status::granted
                         : result == 1 ? Status::denied
                                       : Status::notDetermined;
@@ -70,7 +68,7 @@ void AudioPermission::ask() {
         return;
     }
     QPointer<AudioPermission> self(this);
-    request(kService, [self](bool) {
+    request(shared_.service(), [self](bool) {
         // May run on any thread: only hand the refresh to the main thread.
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(

@@ -34,6 +34,7 @@ public:
         Shared(const Shared&) = delete;
         Shared& operator=(const Shared&) = delete;
 
+        const QString& service();
         PrivacyService::Handle handle();
         // Empty when the library or the function is missing.
         const PrivacyService::Preflight& preflight();
@@ -41,7 +42,8 @@ public:
 
     private:
         PrivacyService& privacy_;
-        std::once_flag handleOnce_, preflightOnce_, requestOnce_;
+        std::once_flag serviceOnce_, handleOnce_, preflightOnce_, requestOnce_;
+        QString service_;
         PrivacyService::Handle handle_ = nullptr;
         PrivacyService::Preflight preflight_;
         PrivacyService::Request request_;
