@@ -8,14 +8,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 #include "AudioRig.h"
-#include "app/LinuxServices.h"
-#include "audio/AudioPermission.h"
-#include "store/AudioStore.h"
+#include "StoreProgram.h"
 
 using namespace lk;
 
@@ -37,12 +35,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 5; ++i) {
         rig.play(rig.tone(300 + 100 * i, seconds + 10));
     }
-    LinuxServices services;
-    const Platform& platform = services.platform();
-    AudioPermission::Shared privacy(platform.privacy);
-    AudioStore store(AudioStore::Services{platform.audio, platform.process, platform.workspace,
-                                          platform.catalog, platform.defaults, platform.clock,
-                                          privacy});
+    test::StoreProgram program;
+    const AudioStore& store = program.store;
     // Start-up and the players' arrival are not idling.
     QTest::qWait(3000);
     const int playing = int(store.processes().size());

@@ -2,30 +2,18 @@
 // system row of the loopback; a stream pinned to its device is no permission problem (the row
 // says it cannot be changed, the app plays on) and does not stop a scene from lowering every
 // other app.
-#include <QDir>
-#include <QFile>
 #include <QTest>
 
 #include "AudioRig.h"
-#include "app/LinuxServices.h"
-#include "audio/AudioPermission.h"
-#include "store/AudioStore.h"
+#include "StoreProgram.h"
 
 using namespace lk;
 using lk::test::AudioRig;
+using Program = lk::test::StoreProgram;
 
 namespace {
 
-const QString kAppId = QStringLiteral("lk-tone-player");
-
-struct Program {
-    LinuxServices services;
-    AudioPermission::Shared privacy{services.platform().privacy};
-    AudioStore store{AudioStore::Services{services.platform().audio, services.platform().process,
-                                          services.platform().workspace,
-                                          services.platform().catalog, services.platform().defaults,
-                                          services.platform().clock, privacy}};
-};
+const QString& kAppId = lk::test::kToneAppId;
 
 bool playing(const AudioStore& store, const QString& id) {
     const auto& apps = store.apps();
@@ -43,15 +31,8 @@ private:
 
 private slots:
     void initTestCase() {
-        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
-        QVERIFY(QDir().mkpath(folder));
-        QFile entry(folder + "/" + kAppId + ".desktop");
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Tone Player\nExec=paplay %f\n");
-        // The entry claims paplay's binary, which parec shares: record with a copy of it.
-        recorder_ = qEnvironmentVariable("LK_PW_SESSION_DIR") + "/lk-rec";
-        QFile::remove(recorder_);
-        QVERIFY(QFile::copy(QStringLiteral("/usr/bin/pacat"), recorder_));
+        recorder_ = lk::test::installTonePlayer();
+        QVERIFY(!recorder_.isEmpty());
     }
     void cleanup() {
         QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/larkspindle/defaults.json");

@@ -47,6 +47,17 @@ struct Desktop {
     }
 };
 
+// A program of its own, with an entry: other sleep processes on the machine come and go
+// meanwhile.
+QString addSleeper(Desktop& desktop) {
+    const QString program = desktop.dir.path() + QStringLiteral("/bin/sleeper");
+    QDir().mkpath(QFileInfo(program).path());
+    QFile::copy(QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath(), program);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    desktop.add("sleeper.desktop", entry("Sleeper", program));
+    return program;
+}
+
 LinuxWorkspace::Options quiet() {
     LinuxWorkspace::Options options;
     options.scanIntervalMs = 0;
@@ -241,12 +252,7 @@ void TestLinuxWorkspace::launchAndTerminateOfRealChild() {
 
 void TestLinuxWorkspace::slowTimerScans() {
     Desktop desktop;
-    // A program of its own: other sleep processes on the machine come and go meanwhile.
-    const QString program = desktop.dir.path() + QStringLiteral("/bin/sleeper");
-    QVERIFY(QDir().mkpath(QFileInfo(program).path()));
-    QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath(), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
-    desktop.add("sleeper.desktop", entry("Sleeper", program));
+    const QString program = addSleeper(desktop);
     const LinuxAppCatalog catalog = desktop.catalog();
     LinuxProcessInfo info;
     LinuxWorkspace::Options options = quiet();
@@ -433,11 +439,7 @@ void TestLinuxWorkspace::iconsAndLocations() {
 // signals come from the event loop, once, and a pid that is no app is scanned for only once.
 void TestLinuxWorkspace::newProcessIsKnownAtOnce() {
     Desktop desktop;
-    const QString program = desktop.dir.path() + QStringLiteral("/bin/sleeper");
-    QVERIFY(QDir().mkpath(QFileInfo(program).path()));
-    QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath(), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
-    desktop.add("sleeper.desktop", entry("Sleeper", program));
+    const QString program = addSleeper(desktop);
     const LinuxAppCatalog catalog = desktop.catalog();
     LinuxProcessInfo info;
     LinuxWorkspace workspace(catalog, info, quiet());
