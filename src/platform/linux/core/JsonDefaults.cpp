@@ -279,9 +279,8 @@ void JsonDefaults::setAside(bool keepInPlace) {
     const bool done = keepInPlace ? QFile::copy(path_, target) : QFile::rename(path_, target);
     if (done) {
         setAside_ = target;
-        qCWarning(lkDefaults).noquote()
-            << (keepInPlace ? "Some values of" : "Could not read") << path_ << "- kept it as"
-            << target;
+        qCWarning(lkDefaults).noquote() << (keepInPlace ? "Some values of" : "Could not read")
+                                        << path_ << "- kept it as" << target;
     } else {
         qCWarning(lkDefaults).noquote() << "Could not set aside" << path_ << "as" << target;
     }

@@ -156,8 +156,8 @@ private slots:
                            {"customAppPaths", QVariantList{"/opt/x.desktop"}},
                            {"didShowWelcome", true},
                            {"settingsPane", "scenes"},
-                           {"volumes", QVariantMap{{"us.zoom.xos", 0.5},
-                                                   {"org.videolan.VLC", qint64(1)}}}}
+                           {"volumes",
+                            QVariantMap{{"us.zoom.xos", 0.5}, {"org.videolan.VLC", qint64(1)}}}}
             << false;
         QTest::newRow("typed and plain inside one array")
             << QByteArray(R"({"format": 1, "values": {"muted": ["a", {"string": "b"}]}})")
