@@ -22,6 +22,8 @@ packages=(
   xdg-utils desktop-file-utils
   # audio
   pipewire pipewire-pulse wireplumber pipewire-bin pulseaudio-utils libpipewire-0.3-dev sox
+  # a sandboxed player for the flatpak attribution test
+  bubblewrap
   # OBS as a real test peer
   obs-studio
   python3
