@@ -103,6 +103,75 @@ QString quoted(const QString& text) {
            QStringLiteral("”");
 }
 
+// --- The popover's search rule ---
+
+// White space the popover trims from a query: space separators and tabs, not line breaks.
+bool isTrimmed(QChar c) {
+    return c.category() == QChar::Separator_Space || c == u'\t';
+}
+
+QString trimmedQuery(const QString& query) {
+    qsizetype begin = 0;
+    qsizetype end = query.size();
+    while (begin < end && isTrimmed(query[begin])) {
+        ++begin;
+    }
+    while (end > begin && isTrimmed(query[end - 1])) {
+        --end;
+    }
+    return query.mid(begin, end - begin);
+}
+
+// Case- and diacritic-insensitive form: decomposed, marks dropped, case folded.
+QString folded(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing) {
+            kept += c;
+        }
+    }
+    return kept.toCaseFolded();
+}
+
+// A volume in percent: a plain decimal number from 0 to 100, a percent sign allowed.
+std::optional<double> percent(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*([+-]?\d{1,10}(\.\d{1,10})?)%?\s*$)"));
+    const QRegularExpressionMatch found = number.match(text);
+    if (!found.hasMatch()) {
+        return std::nullopt;
+    }
+    const double value = found.captured(1).toDouble();
+    if (!(value >= 0 && value <= 100)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// What is wrong with a verb's operands, if anything.
+std::optional<QString> operandError(const QString& verb, const QStringList& operands) {
+    if (operands.isEmpty() || verb == QLatin1String("list")) {
+        return std::nullopt;
+    }
+    if (trimmedQuery(operands.first()).isEmpty()) {
+        return verb == QLatin1String("scene")
+                   ? QStringLiteral("the scene is empty; give its name or id")
+                   : QStringLiteral("APP is empty; give an id or a name (see larkspindle list)");
+    }
+    if (verb == QLatin1String("volume") && !percent(operands[1])) {
+        return QStringLiteral("PERCENT must be a number from 0 to 100, not %1")
+            .arg(quoted(operands[1]));
+    }
+    if (verb == QLatin1String("scene") && operands.size() > 1 &&
+        !QStringList{"on", "off", "toggle"}.contains(operands[1])) {
+        return QStringLiteral("a scene is turned on, off or toggle, not %1")
+            .arg(quoted(operands[1]));
+    }
+    return std::nullopt;
+}
+
 Command parse(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -165,40 +234,11 @@ Command parse(const QStringList& arguments) {
     if (words.size() < verb->minOperands || words.size() > verb->maxOperands) {
         return invalid(QStringLiteral("usage: larkspindle %1").arg(QLatin1String(verb->usage)));
     }
+    if (const auto error = operandError(given.verb, words)) {
+        return invalid(*error);
+    }
     given.operands = words;
     return given;
-}
-
-// --- The popover's search rule ---
-
-// White space the popover trims from a query: space separators and tabs, not line breaks.
-bool isTrimmed(QChar c) {
-    return c.category() == QChar::Separator_Space || c == u'\t';
-}
-
-QString trimmedQuery(const QString& query) {
-    qsizetype begin = 0;
-    qsizetype end = query.size();
-    while (begin < end && isTrimmed(query[begin])) {
-        ++begin;
-    }
-    while (end > begin && isTrimmed(query[end - 1])) {
-        --end;
-    }
-    return query.mid(begin, end - begin);
-}
-
-// Case- and diacritic-insensitive form: decomposed, marks dropped, case folded.
-QString folded(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString kept;
-    kept.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing) {
-            kept += c;
-        }
-    }
-    return kept.toCaseFolded();
 }
 
 // --- Names given on the command line ---
@@ -256,35 +296,21 @@ Reply failure(const QString& message) {
 }
 
 // The error for a name that finds no single candidate; lists what could be meant.
-Reply notFound(const QString& what, const QString& query, const Match& match,
-               const QList<Candidate>& all) {
+// `what` and `several` name one and many of the candidates.
+Reply notFound(const QString& what, const QString& several, const QString& query,
+               const Match& match, const QList<Candidate>& all) {
     if (!match.matching.isEmpty()) {
-        return failure(QStringLiteral("%1 could mean several %2; give one of their ids:\n%3")
-                           .arg(quoted(query), what, candidateLines(match.matching))
+        return failure(QStringLiteral("%1 matches several %2; give one of their ids:\n%3")
+                           .arg(quoted(query), several, candidateLines(match.matching))
                            .chopped(1));
     }
     if (all.isEmpty()) {
-        return failure(
-            QStringLiteral("no %1 matches %2, and there are none now").arg(what, quoted(query)));
+        return failure(QStringLiteral("no %1 matches %2, and there are no %3 now")
+                           .arg(what, quoted(query), several));
     }
     return failure(QStringLiteral("no %1 matches %2; there are:\n%3")
                        .arg(what, quoted(query), candidateLines(all))
                        .chopped(1));
-}
-
-// A volume in percent: a plain decimal number from 0 to 100, a percent sign allowed.
-std::optional<double> percent(const QString& text) {
-    static const QRegularExpression number(
-        QStringLiteral(R"(^\s*([+-]?\d{1,10}(\.\d{1,10})?)%?\s*$)"));
-    const QRegularExpressionMatch found = number.match(text);
-    if (!found.hasMatch()) {
-        return std::nullopt;
-    }
-    const double value = found.captured(1).toDouble();
-    if (!(value >= 0 && value <= 100)) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 // The row's state text as the popover shows it.
@@ -470,17 +496,6 @@ Reply CommandLine::list(bool json) const {
 
 Reply CommandLine::setSource(const QString& verb, const QStringList& operands) {
     const QString& query = operands.first();
-    if (trimmedQuery(query).isEmpty()) {
-        return failure(QStringLiteral("APP is empty; give an id or a name (see larkspindle list)"));
-    }
-    std::optional<double> volume;
-    if (verb == QLatin1String("volume")) {
-        volume = percent(operands[1]);
-        if (!volume) {
-            return failure(QStringLiteral("PERCENT must be a number from 0 to 100, not %1")
-                               .arg(quoted(operands[1])));
-        }
-    }
     AudioStore& store = delegate_.audio();
     QList<Candidate> candidates;
     for (const SoundSource& source : store.runningApps() + store.system()) {
@@ -488,7 +503,8 @@ Reply CommandLine::setSource(const QString& verb, const QStringList& operands) {
     }
     const Match match = resolve(candidates, query);
     if (!match.id) {
-        return notFound(QStringLiteral("app or system sound"), query, match, candidates);
+        return notFound(QStringLiteral("app or system sound"),
+                        QStringLiteral("apps or system sounds"), query, match, candidates);
     }
     const QString& id = *match.id;
     // As the row does: the mute button flips only the mute, the slider only the volume.
@@ -501,7 +517,7 @@ Reply CommandLine::setSource(const QString& verb, const QStringList& operands) {
     } else if (verb == QLatin1String("toggle")) {
         wanted.muted = !now.muted;
     } else {
-        wanted.volume = *volume / 100;
+        wanted.volume = *percent(operands[1]) / 100;
     }
     store.apply(wanted, id);
     const Setting after = store.effective(id);
@@ -530,7 +546,8 @@ Reply CommandLine::setScene(const QStringList& operands) {
     }
     const Match match = resolve(candidates, query);
     if (!match.id) {
-        return notFound(QStringLiteral("scene"), query, match, candidates);
+        return notFound(QStringLiteral("scene"), QStringLiteral("scenes"), query, match,
+                        candidates);
     }
     // As the scene buttons do: a toggle by hand.
     const bool active = scenes.activeID() == match.id;

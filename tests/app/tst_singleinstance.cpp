@@ -1,18 +1,15 @@
 // One instance per user: later launches hand their command lines over in order and print the
 // instance's reply; other users are turned away by the folder's modes and, should those be
 // opened, by peer credentials on both ends.
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "ChildRun.h"
 #include "app/SingleInstance.h"
 
 using namespace lk;
@@ -28,40 +26,16 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-struct Launch {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using test::ChildRun;
 
-// A later launch: this binary run with MODE PATH ARGUMENT…, optionally as another user.
-// --send goes through SingleInstance::send; --raw writes one line with no checks of its own.
-// The instance keeps serving (the event loop runs) while the launch waits for its reply.
-Launch launch(const QString& mode, const QString& path, const QStringList& arguments,
-              std::optional<uid_t> asUser = {}) {
-    QProcess process;
-    if (asUser) {
-        process.setChildProcessModifier([uid = *asUser] {
-            setgroups(0, nullptr);
-            if (setgid(uid) != 0 || setuid(uid) != 0) {
-                _exit(3);
-            }
-        });
-    }
-    process.start(QCoreApplication::applicationFilePath(), QStringList{mode, path} + arguments);
-    QDeadlineTimer deadline(15000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        process.waitForFinished(5);
-    }
-    if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::NormalExit) {
-        return {};
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+// A later launch: MODE PATH ARGUMENT…; --send goes through SingleInstance::send, --raw writes
+// one line with no checks of its own.
+ChildRun launch(const QString& mode, const QString& path, const QStringList& arguments,
+                std::optional<uid_t> asUser = {}) {
+    return test::runChild(QStringList{mode, path} + arguments, asUser);
 }
 
-Launch send(const QString& path, const QStringList& arguments) {
+ChildRun send(const QString& path, const QStringList& arguments) {
     return launch("--send", path, arguments);
 }
 
@@ -132,7 +106,7 @@ private slots:
         SingleInstance instance(path());
         QCOMPARE(instance.listen(), SingleInstance::Role::instance);
         answer(instance);
-        const Launch first = send(path(), {"0", "larkspindle://scene/focus/on?key=a", "a\nb"});
+        const ChildRun first = send(path(), {"0", "larkspindle://scene/focus/on?key=a", "a\nb"});
         QCOMPARE(first.status, 0);
         QCOMPARE(first.out, "out:0,larkspindle://scene/focus/on?key=a,a\nb\n");
         QCOMPARE(first.err, "err:é\n");
@@ -191,7 +165,7 @@ private slots:
     void instanceWithoutHandlerSaysItIsStarting() {
         SingleInstance instance(path());
         QCOMPARE(instance.listen(), SingleInstance::Role::instance);
-        const Launch early = send(path(), {"list"});
+        const ChildRun early = send(path(), {"list"});
         QCOMPARE(early.status, 1);
         QCOMPARE(early.err, "Larkspindle is still starting.\n");
     }
@@ -235,7 +209,7 @@ private slots:
             ::chmod(QFile::encodeName(folder()).constData(), 0755);
             ::chmod(QFile::encodeName(path()).constData(), 0777);
         }
-        const Launch foreign = launch(mode, path(), {R"({"arguments":["mute","x"]})"}, nobody);
+        const ChildRun foreign = launch(mode, path(), {R"({"arguments":["mute","x"]})"}, nobody);
         QCOMPARE(foreign.status, expected);
         QVERIFY(received_.isEmpty());
     }

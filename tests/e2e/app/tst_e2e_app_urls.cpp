@@ -28,7 +28,8 @@ private slots:
         for (const QString& url : urls) {
             QProcess open;
             open.start("xdg-open", {url});
-            QVERIFY(open.waitForFinished(20000));
+            // The launch waits for this instance's reply: keep serving meanwhile.
+            QTRY_COMPARE_WITH_TIMEOUT(open.state(), QProcess::NotRunning, 20000);
             QCOMPARE(open.exitCode(), 0);
             // xdg-open may return before the program has handed over.
             QTRY_COMPARE_WITH_TIMEOUT(launched.size(), urls.indexOf(url) + 1, 20000);
