@@ -60,6 +60,7 @@ public:
     ManualClock& clock() { return clock_; }
     SimDefaults& defaults() { return defaults_; }
     SimWorkspace& workspace() { return workspace_; }
+    SimAppCatalog& catalog() { return catalog_; }
     SimSecretStore& secrets() { return secrets_; }
     SimHotKeyService& hotKeys() { return hotKeys_; }
     SimAudioHardware& audio() { return audio_; }

@@ -170,7 +170,6 @@ private slots:
         QTest::newRow("first key item wins") << "larkspindle://scene/call/on?key=x&key=KEY";
         QTest::newRow("host scenes") << "larkspindle://scenes/call/on" + key;
         QTest::newRow("host in capitals") << "larkspindle://SCENE/call/on" + key;
-        QTest::newRow("scheme in capitals") << "LARKSPINDLE://scene/call/on" + key;
         QTest::newRow("other scheme") << "https://scene/call/on" + key;
         QTest::newRow("no path") << "larkspindle://scene/" + key;
         QTest::newRow("no scene of that name") << "larkspindle://scene/meeting/on" + key;
@@ -197,6 +196,25 @@ private slots:
         expectInForce(std::nullopt, false);
         controller().handle(url("In%20a%20call/on"));
         expectInForce(callID, false);
+        // Schemes compare case-insensitively; the host does not.
+        QVERIFY(controller().handle(url("call/off").replace("larkspindle:", "LarkSpindle:")));
+        expectInForce(std::nullopt, false);
+    }
+
+    void handleTellsWhetherTheUrlWasUsed_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("wrongKey");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("a scene command") << "focus/off" << false << true;
+        QTest::newRow("an unknown action toggles") << "focus/maybe" << false << true;
+        QTest::newRow("wrong key") << "focus/on" << true << false;
+        QTest::newRow("no such scene") << "party/on" << false << false;
+    }
+    void handleTellsWhetherTheUrlWasUsed() {
+        QFETCH(QString, path);
+        QFETCH(bool, wrongKey);
+        QFETCH(bool, used);
+        QCOMPARE(controller().handle(wrongKey ? url(path, "nope") : url(path)), used);
     }
 
     void offDoesNotEndASceneInForceBecauseOfACall() {
