@@ -7,6 +7,7 @@
 #include "app/AppDelegate.h"
 #include "app/LinuxServices.h"
 #include "app/SingleInstance.h"
+#include "platform/linux/x11/X11KeyTable.h"
 #include "scenes/HotKeyCenter.h"
 
 namespace {
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
 
     lk::LinuxServices services;
     lk::HotKeyCenter::shared().setService(&services.platform().hotKeys);
+    // Qt's native virtual key is the X keysym, on X11 and Wayland alike.
+    lk::HotKeyCenter::shared().setKeyTranslator(&lk::X11KeyTable::macKeyCode);
     lk::AppDelegate delegate(services.platform(), lk::HotKeyCenter::shared());
     QObject::connect(&instance, &lk::SingleInstance::launched, &delegate,
                      &lk::AppDelegate::relaunched);
