@@ -18,6 +18,8 @@ packages=(
   libxcb1-dev libxcb-keysyms1-dev xvfb xauth xdotool x11-utils trayer imagemagick
   # secrets
   dbus gnome-keyring libsecret-tools
+  # Do Not Disturb: GNOME's setting through GSettings and dconf
+  libglib2.0-dev libglib2.0-bin dconf-service dconf-gsettings-backend gsettings-desktop-schemas
   # desktop integration: URL handler and entry checks
   xdg-utils desktop-file-utils
   # audio

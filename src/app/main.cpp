@@ -13,6 +13,7 @@
 #include "app/LinuxServices.h"
 #include "app/SingleInstance.h"
 #include "app/Windows.h"
+#include "platform/linux/x11/X11KeyTable.h"
 #include "scenes/HotKeyCenter.h"
 
 int main(int argc, char** argv) {
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
 
     lk::LinuxServices services;
     lk::HotKeyCenter::shared().setService(&services.platform().hotKeys);
+    // Qt's native virtual key is the X keysym, on X11 and Wayland alike.
+    lk::HotKeyCenter::shared().setKeyTranslator(&lk::X11KeyTable::macKeyCode);
     lk::AppDelegate delegate(services.platform(), lk::HotKeyCenter::shared());
     lk::Windows windows(delegate.audio(), delegate.scenes(),
                         QSystemTrayIcon::isSystemTrayAvailable());
