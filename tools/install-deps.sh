@@ -9,7 +9,7 @@ packages=(
   libbenchmark-dev
   # Qt 6.4
   qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-svg-dev qt6-5compat-dev
-  qtkeychain-qt6-dev qt6-shadertools-dev qt6-qpa-plugins qt6-l10n-tools
+  qtkeychain-qt6-dev qt6-shadertools-dev qt6-qpa-plugins qt6-l10n-tools qt6-tools-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qt5compat-graphicaleffects

@@ -1,12 +1,17 @@
 // The program: one instance per user; a later launch hands its URLs over and exits. The
-// instance makes the store and the scene controller and routes every URL to the controller.
-#include <QGuiApplication>
+// instance makes the store and the scene controller, routes every URL to the controller, and
+// shows the tray icon and the popover.
+#include <QApplication>
 #include <QStringList>
+#include <QSystemTrayIcon>
 #include <QThread>
+#include <cstdio>
 
 #include "app/AppDelegate.h"
+#include "app/DisplayCheck.h"
 #include "app/LinuxServices.h"
 #include "app/SingleInstance.h"
+#include "app/Windows.h"
 #include "scenes/HotKeyCenter.h"
 
 namespace {
@@ -25,11 +30,21 @@ QStringList urlArguments(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Larkspindle"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("larkspindle"));
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    const QStringList urls = urlArguments(QGuiApplication::arguments());
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i) {
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (const auto problem =
+            lk::DisplayCheck::problem(QProcessEnvironment::systemEnvironment(), rawArguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(*problem));
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Larkspindle"));
+    QApplication::setDesktopFileName(QStringLiteral("larkspindle"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList urls = urlArguments(QApplication::arguments());
 
     lk::SingleInstance instance(lk::SingleInstance::defaultPath());
     // Two launches at once: the loser waits for the winner to listen, then hands over.
@@ -54,9 +69,15 @@ int main(int argc, char** argv) {
     lk::AppDelegate delegate(services.platform(), lk::HotKeyCenter::shared());
     QObject::connect(&instance, &lk::SingleInstance::launched, &delegate,
                      &lk::AppDelegate::relaunched);
+    lk::Windows windows(delegate.audio(), delegate.scenes(),
+                        QSystemTrayIcon::isSystemTrayAvailable());
+    QObject::connect(&delegate, &lk::AppDelegate::reopenRequested, &windows,
+                     &lk::Windows::showPopover);
+    QObject::connect(&windows, &lk::Windows::quitRequested, &app, &QApplication::quit);
+    windows.start();
     // A URL that launched the program reaches the controller once both models exist.
     delegate.open(urls);
-    const int status = QGuiApplication::exec();
+    const int status = QApplication::exec();
     lk::HotKeyCenter::shared().setService(nullptr);
     return status;
 }

@@ -63,6 +63,9 @@ public:
     SimSecretStore& secrets() { return secrets_; }
     SimHotKeyService& hotKeys() { return hotKeys_; }
     SimAudioHardware& audio() { return audio_; }
+    SimAppCatalog& catalog() { return catalog_; }
+    SimProcessInfo& process() { return process_; }
+    SimPrivacyService& privacy() { return privacy_; }
     const Platform& platform() const { return platform_; }
 
     // The link key, made through the controller's own link if there is none yet.
