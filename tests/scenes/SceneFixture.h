@@ -75,7 +75,6 @@ public:
     SimHotKeyService& hotKeys() { return hotKeys_; }
     SimFocusWatcher& focus() { return focus_; }
     SimAudioHardware& audio() { return audio_; }
-    SimAppCatalog& catalog() { return catalog_; }
     SimProcessInfo& process() { return process_; }
     SimPrivacyService& privacy() { return privacy_; }
     const Platform& platform() const { return platform_; }

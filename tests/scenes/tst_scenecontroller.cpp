@@ -41,6 +41,14 @@ class TestSceneController : public QObject {
     QString url(const QString& path, std::optional<QString> key = {}) {
         return "larkspindle://scene/" + path + "?key=" + key.value_or(f_->linkKey());
     }
+    // A Focus change, through its URL or through the desktop's Do Not Disturb.
+    void setFocus(bool useUrls, bool on) {
+        if (useUrls) {
+            controller().handle(url(on ? "focus/on" : "focus/off"));
+        } else {
+            f_->focus().setDoNotDisturb(on);
+        }
+    }
 
 private slots:
     void init() { f_ = std::make_unique<SceneFixture>(monday(8, 0)); }
@@ -185,9 +193,9 @@ private slots:
             controller().toggle(byHand);
         }
         const bool manual = !byHand.isEmpty();
-        useUrls ? controller().handle(url("focus/on")) : f_->focus().setDoNotDisturb(true);
+        setFocus(useUrls, true);
         expectInForce(duringFocus, !manual);
-        useUrls ? controller().handle(url("focus/off")) : f_->focus().setDoNotDisturb(false);
+        setFocus(useUrls, false);
         expectInForce(afterFocus, false);
     }
 
