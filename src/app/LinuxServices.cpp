@@ -34,6 +34,12 @@ LinuxServices::LinuxServices() {
             if (auto app = desktop->applicationOf(pid)) {
                 return app;
             }
+            // A process that just began to play is known at once, not at the next scan.
+            if (desktop->scanIfNew(pid)) {
+                if (auto app = desktop->applicationOf(pid)) {
+                    return app;
+                }
+            }
             return reported ? std::optional(CanonicalAppIds::canonical(*reported)) : std::nullopt;
         });
     audio_ = std::move(audio);

@@ -135,12 +135,14 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
     std::map<std::int32_t, ProcessFacts> facts;
     const QStringList names =
         QDir(process_.procRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    scanned_.clear();
     for (const QString& name : names) {
         bool ok = false;
         const int pid = name.toInt(&ok);
         if (!ok || pid <= 0) {
             continue;
         }
+        scanned_.insert(pid);
         auto exe = process_.executablePath(pid);
         if (!exe) {
             continue;  // a kernel thread, one that just exited, or another user's
@@ -299,7 +301,17 @@ void LinuxWorkspace::buildLookup(const QList<LinuxAppCatalog::Application>& apps
     lookupGeneration_ = catalog_.generation();
 }
 
+bool LinuxWorkspace::scanIfNew(std::int32_t pid) {
+    if (pid <= 0 || running_.count(pid) || early_.count(pid) || scanned_.count(pid)) {
+        return false;
+    }
+    early_ = scan();
+    QTimer::singleShot(0, this, &LinuxWorkspace::rescan);
+    return true;
+}
+
 void LinuxWorkspace::rescan() {
+    early_.clear();
     std::map<std::int32_t, RunningApp> next = scan();
     QStringList launched;
     int terminated = 0;
@@ -343,11 +355,13 @@ QList<RunningApp> LinuxWorkspace::runningApplications() const {
 }
 
 std::optional<RunningApp> LinuxWorkspace::runningApplication(std::int32_t pid) const {
-    const auto it = running_.find(pid);
-    if (it == running_.end()) {
-        return std::nullopt;
+    if (const auto it = running_.find(pid); it != running_.end()) {
+        return it->second;
     }
-    return it->second;
+    if (const auto it = early_.find(pid); it != early_.end()) {
+        return it->second;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> LinuxWorkspace::applicationOf(std::int32_t pid) const {

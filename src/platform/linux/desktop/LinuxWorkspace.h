@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTimer>
 #include <map>
+#include <set>
 
 #include "platform/Workspace.h"
 #include "platform/linux/desktop/LinuxAppCatalog.h"
@@ -46,6 +47,10 @@ public:
     // process is: the bundle identifier a process has on this desktop when its audio client
     // names none (a native app's main process, which no other rule can key).
     std::optional<QString> applicationOf(std::int32_t pid) const;
+    // For a process newer than the last scan (an app that just began to play): scans at once,
+    // so applicationOf knows it now rather than at the next timed scan, and announces what
+    // changed from the event loop, never inside the caller. False when the pid is not new.
+    bool scanIfNew(std::int32_t pid);
 
     // Whether openUrl hands this address on: web pages and our own scheme only.
     static bool isOpenable(const QUrl& url);
@@ -74,6 +79,8 @@ private:
     Options options_;
     QTimer timer_;
     std::map<std::int32_t, RunningApp> running_;
+    std::map<std::int32_t, RunningApp> early_;  // scanIfNew's result until rescan announces it
+    mutable std::set<std::int32_t> scanned_;    // every pid the last scan saw
     // Entry indexes by desktop id, canonical id, flatpak id, program path and bundle folder.
     mutable QHash<QString, qsizetype> byDesktop_, byCanonical_, byFlatpak_, byProgram_, byFolder_;
     mutable int lookupGeneration_ = -1;
