@@ -22,6 +22,8 @@ packages=(
   xdg-utils desktop-file-utils
   # audio
   pipewire pipewire-pulse wireplumber pipewire-bin pulseaudio-utils libpipewire-0.3-dev sox
+  # a real player whose desktop entry the attribution tests start
+  mpv
   # OBS as a real test peer
   obs-studio
   python3

@@ -221,7 +221,6 @@ const QList<LinuxAppCatalog::Application>& LinuxAppCatalog::applications() const
     }
     FolderStamps stamps;
     QList<Application> apps;
-    QSet<QString> seen;
     QSet<QString> seenDesktop;  // every entry's id, shown or not, so earlier folders override
     const auto own = ownBundleIdentifier();
     for (const QString& folder : folders_) {
@@ -244,11 +243,12 @@ const QList<LinuxAppCatalog::Application>& LinuxAppCatalog::applications() const
             if (!entry || !entry->isShownApplication()) {
                 continue;
             }
+            // Two spellings of one app (the distro's and the flatpak) both stay: each one's
+            // processes are told apart by its own entry, and both are the one app.
             const QString id = CanonicalAppIds::canonical(desktop);
-            if (id == own || seen.contains(id)) {
+            if (id == own) {
                 continue;
             }
-            seen.insert(id);
             apps.append(Application{id, desktop, location, *entry});
         }
     }

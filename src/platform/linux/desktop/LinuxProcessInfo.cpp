@@ -186,6 +186,25 @@ std::optional<QString> LinuxProcessInfo::flatpakId(std::int32_t pid) const {
     return std::nullopt;
 }
 
+QStringList LinuxProcessInfo::arguments(std::int32_t pid) const {
+    if (pid <= 0) {
+        return {};
+    }
+    const auto cmdline = readSmall(entry(pid, "cmdline"));
+    if (!cmdline) {
+        return {};
+    }
+    QStringList out;
+    for (const QByteArray& arg : cmdline->split('\0')) {
+        out.append(QFile::decodeName(arg));
+    }
+    // The list ends with a NUL, which leaves one empty piece behind.
+    if (!out.isEmpty() && out.last().isEmpty()) {
+        out.removeLast();
+    }
+    return out;
+}
+
 std::int32_t LinuxProcessInfo::responsiblePid(std::int32_t pid) {
     return leaderOf(pid);
 }

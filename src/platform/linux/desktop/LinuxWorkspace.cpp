@@ -11,26 +11,14 @@
 
 #include "platform/linux/desktop/BundleFolder.h"
 #include "platform/linux/desktop/CanonicalAppIds.h"
+#include "platform/linux/desktop/WrapperScript.h"
 
 namespace lk {
 
 namespace {
 
-// Programs that start many different applications: an entry running one of them is found by
-// its scope or flatpak id, never by the program.
-constexpr std::array<QStringView, 17> kSharedPrograms = {
-    u"sh",   u"bash", u"dash", u"zsh",  u"env", u"flatpak", u"snap", u"python",   u"python3",
-    u"perl", u"ruby", u"node", u"java", u"gjs", u"wine",    u"mono", u"electron",
-};
-
-bool isSharedProgram(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    if (name.startsWith(u"python")) {
-        return true;
-    }
-    return std::find(kSharedPrograms.begin(), kSharedPrograms.end(), QStringView(name)) !=
-           kSharedPrograms.end();
-}
+// Launcher scripts are small; anything larger is no launcher of ours to read.
+constexpr qint64 kMaxScriptSize = 64 * 1024;
 
 // Freedesktop icon names for the symbols the program asks for, best first.
 struct SymbolNames {
@@ -52,6 +40,9 @@ constexpr std::array<SymbolNames, 7> kSymbols = {{
 LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, LinuxProcessInfo& process,
                                Options options, QObject* parent)
     : Workspace(parent), catalog_(catalog), process_(process), options_(std::move(options)) {
+    if (options_.searchPath.isEmpty()) {
+        options_.searchPath = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+    }
     // Icons of flatpak and snap apps live beside their exported entries.
     QStringList searchPaths = QIcon::themeSearchPaths();
     for (const QString& folder : catalog_.applicationFolders()) {
@@ -174,7 +165,14 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
     for (const auto& [pid, f] : facts) {
         std::optional<qsizetype> index;
         bool leader = true;
-        if (f.scope) {
+        // The entry's own program first: a player started in a terminal's app scope is the
+        // player, not the terminal.
+        if (auto it = byProgram_.find(*f.exe); it != byProgram_.end()) {
+            index = it.value();
+            const ProcessFacts* p = parentFacts(f);
+            leader = p == nullptr || p->exe != f.exe;
+        }
+        if (!index && f.scope) {
             index = scopeIndex(*f.scope);
             if (index) {
                 const ProcessFacts* p = parentFacts(f);
@@ -190,13 +188,6 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
             }
         }
         if (!index) {
-            if (auto it = byProgram_.find(*f.exe); it != byProgram_.end()) {
-                index = it.value();
-                const ProcessFacts* p = parentFacts(f);
-                leader = p == nullptr || p->exe != f.exe;
-            }
-        }
-        if (!index) {
             // A program the entry's launcher started from the app's own folder (a launcher
             // that has exited, a renamed main binary).
             if (const auto folder = BundleFolder::of(*f.exe)) {
@@ -204,6 +195,15 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
                     index = it.value();
                     const ProcessFacts* p = parentFacts(f);
                     leader = p == nullptr || !p->exe || BundleFolder::of(*p->exe) != folder;
+                }
+            }
+        }
+        if (!index && WrapperScript::isSharedRuntime(*f.exe)) {
+            // A runtime started with an app's folder (`electron /usr/lib/app/app.asar`).
+            if (const auto folder = appFolderArgument(pid)) {
+                if (auto it = byFolder_.find(*folder); it != byFolder_.end()) {
+                    index = it.value();
+                    leader = !f.parent || appFolderArgument(*f.parent) != folder;
                 }
             }
         }
@@ -280,23 +280,80 @@ void LinuxWorkspace::buildLookup(const QList<LinuxAppCatalog::Application>& apps
         if (!program) {
             continue;
         }
-        QString path =
-            QDir::isAbsolutePath(*program) ? *program : QStandardPaths::findExecutable(*program);
-        if (!path.isEmpty()) {
-            // The kernel reports the resolved program; a missing one is compared as written.
-            const QString canonical = QFileInfo(path).canonicalFilePath();
-            path = canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
-        }
-        if (path.isEmpty() || isSharedProgram(path)) {
+        const auto path = resolveProgram(*program);
+        if (!path) {
             continue;
         }
         const QString programName = QFileInfo(*program).fileName();
-        claim(byProgram_, path, i, programName);
-        if (const auto folder = BundleFolder::of(path)) {
-            claim(byFolder_, *folder, i, programName);
+        // The entry's program, and what it hands over to when it is a launcher script.
+        QStringList claimed{*path};
+        QFile script(options_.fileRoot + *path);
+        if (script.size() <= kMaxScriptSize && script.open(QIODevice::ReadOnly)) {
+            const QStringList targets = WrapperScript::targets(
+                script.read(kMaxScriptSize),
+                [this](const QString& name) { return resolveProgram(name); });
+            for (const QString& target : targets) {
+                claimed << resolveProgram(target).value_or(target);
+            }
+        }
+        for (const QString& target : claimed) {
+            if (WrapperScript::isSharedRuntime(target)) {
+                continue;  // it runs many apps; the app path beside it says which
+            }
+            claim(byProgram_, target, i, programName);
+            if (const auto folder = BundleFolder::of(target)) {
+                claim(byFolder_, *folder, i, programName);
+            }
         }
     }
     lookupGeneration_ = catalog_.generation();
+}
+
+std::optional<QString> LinuxWorkspace::resolveProgram(const QString& program) const {
+    QString path;
+    if (QDir::isAbsolutePath(program)) {
+        path = QDir::cleanPath(program);
+    } else {
+        for (const QString& dir : options_.searchPath) {
+            const QString candidate = QDir::cleanPath(dir + u'/' + program);
+            const QFileInfo info(options_.fileRoot + candidate);
+            if (info.isFile() && info.isExecutable()) {
+                path = candidate;
+                break;
+            }
+        }
+        if (path.isEmpty()) {
+            return std::nullopt;
+        }
+    }
+    // The kernel reports the program with its links resolved; a missing one is compared as
+    // written, and one that leads out of the file root is kept as named.
+    const QString canonical = QFileInfo(options_.fileRoot + path).canonicalFilePath();
+    const QString root =
+        QDir(options_.fileRoot.isEmpty() ? QStringLiteral("/") : options_.fileRoot).canonicalPath();
+    if (canonical.isEmpty()) {
+        return path;
+    }
+    if (options_.fileRoot.isEmpty()) {
+        return canonical;
+    }
+    if (canonical.startsWith(root + u'/')) {
+        return canonical.mid(root.size());
+    }
+    return path;
+}
+
+std::optional<QString> LinuxWorkspace::appFolderArgument(std::int32_t pid) const {
+    const QStringList args = process_.arguments(pid);
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i].startsWith(u'/')) {
+            return BundleFolder::of(args[i]);
+        }
+        if (!args[i].startsWith(u'-')) {
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 void LinuxWorkspace::rescan() {
@@ -356,6 +413,13 @@ std::optional<QString> LinuxWorkspace::applicationOf(std::int32_t pid) const {
         const std::int32_t leader = process_.leaderOf(pid);
         if (leader > 0 && leader != pid) {
             app = runningApplication(leader);
+        }
+        // What runs in a terminal is the user's own program, not the terminal's sound.
+        if (app && app->bundleLocation) {
+            const auto entry = catalog_.entryAt(*app->bundleLocation);
+            if (entry && entry->categories.contains(QStringLiteral("TerminalEmulator"))) {
+                app.reset();
+            }
         }
     }
     return app ? app->bundleID : std::nullopt;

@@ -25,6 +25,11 @@ public:
         std::optional<QDBusConnection> sleepBus;
         // The program that opens addresses.
         QString opener = QStringLiteral("xdg-open");
+        // Where entries' programs and launcher scripts are read ("" is the real root; a test
+        // hands a folder holding a distribution's files). Paths keep their real form.
+        QString fileRoot;
+        // Where a program named without a folder is looked for; $PATH when empty.
+        QStringList searchPath;
     };
 
     // Tells `process` which processes are running applications, for as long as it lives.
@@ -65,6 +70,11 @@ private:
     std::map<std::int32_t, RunningApp> scan() const;
     std::optional<qsizetype> scopeIndex(const AppScope& scope) const;
     void buildLookup(const QList<LinuxAppCatalog::Application>& apps) const;
+    // An entry's program as the kernel will report it: found on the search path, links
+    // followed; absent when it is not installed.
+    std::optional<QString> resolveProgram(const QString& program) const;
+    // The app folder a shared runtime (electron, python, …) was given to run, if any.
+    std::optional<QString> appFolderArgument(std::int32_t pid) const;
     QIcon iconNamed(const QString& name) const;
 
     const LinuxAppCatalog& catalog_;
