@@ -15,6 +15,7 @@
 #include "platform/linux/pipewire/PipeWireAudioHardware.h"
 #include "platform/linux/secrets/KeychainSecretStore.h"
 #include "platform/linux/x11/XcbHotKeyService.h"
+#include "store/SystemSoundName.h"
 
 namespace lk {
 
@@ -23,6 +24,9 @@ LinuxServices::LinuxServices() {
     auto catalog = std::make_unique<LinuxAppCatalog>(LinuxAppCatalog::Environment::current());
     LinuxWorkspace::Options options;
     options.sleepBus = QDBusConnection::systemBus();
+    options.isSystemSound = [](const QString& name) {
+        return SystemSoundName::name(std::nullopt, name) != SystemSoundName::groups().last().name;
+    };
     auto workspace = std::make_unique<LinuxWorkspace>(*catalog, *process, options);
 
     auto audio = std::make_unique<PipeWireAudioHardware>(static_cast<std::int32_t>(getpid()));

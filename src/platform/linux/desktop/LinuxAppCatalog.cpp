@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "platform/linux/desktop/CanonicalAppIds.h"
+#include "platform/linux/desktop/LooseProgram.h"
 
 namespace lk {
 
@@ -166,6 +167,13 @@ bool LinuxAppCatalog::isShadowed(const QString& location) const {
 }
 
 std::optional<QString> LinuxAppCatalog::bundleIdentifier(const QString& location) const {
+    if (!location.endsWith(kSuffix)) {
+        // A program that runs without an entry (the workspace lists it while it plays).
+        if (const auto program = LooseProgram::at(location)) {
+            return program->id;
+        }
+        return std::nullopt;
+    }
     const auto entry = entryAt(location);
     // An entry of the same id in an earlier folder replaces this one, even a hidden one: that
     // is how a user removes a system application from the menus.
@@ -191,6 +199,8 @@ QString LinuxAppCatalog::displayName(const QString& path) const {
         if (const auto entry = entryAt(path); entry && !entry->name.isEmpty()) {
             return entry->name;
         }
+    } else if (const auto program = LooseProgram::at(path)) {
+        return program->name;
     }
     return QFileInfo(path).fileName();
 }

@@ -205,6 +205,29 @@ QStringList LinuxProcessInfo::arguments(std::int32_t pid) const {
     return out;
 }
 
+std::optional<QString> LinuxProcessInfo::environmentValue(std::int32_t pid,
+                                                          const QByteArray& name) const {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const auto environ = readSmall(entry(pid, "environ"), 1024 * 1024);
+    if (!environ) {
+        return std::nullopt;
+    }
+    const QByteArray prefix = name + '=';
+    for (const QByteArray& variable : environ->split('\0')) {
+        if (variable.startsWith(prefix)) {
+            return QFile::decodeName(variable.mid(prefix.size()));
+        }
+    }
+    return std::nullopt;
+}
+
+QString LinuxProcessInfo::cgroupPath(std::int32_t pid) const {
+    const auto cgroup = pid > 0 ? readSmall(entry(pid, "cgroup")) : std::nullopt;
+    return cgroup ? AppScope::systemdPath(QString::fromUtf8(*cgroup)) : QString();
+}
+
 std::int32_t LinuxProcessInfo::responsiblePid(std::int32_t pid) {
     return leaderOf(pid);
 }

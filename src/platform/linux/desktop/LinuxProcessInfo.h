@@ -41,6 +41,10 @@ public:
     std::optional<QString> flatpakId(std::int32_t pid) const;
     // The command line, one argument each; empty when it cannot be read.
     QStringList arguments(std::int32_t pid) const;
+    // One variable of the environment the process started with.
+    std::optional<QString> environmentValue(std::int32_t pid, const QByteArray& name) const;
+    // Its path in systemd's hierarchy ("/user.slice/…"); empty when it cannot be read.
+    QString cgroupPath(std::int32_t pid) const;
     const QString& procRoot() const { return root_; }
 
 private:

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <array>
 
+#include "base/Log.h"
 #include "platform/linux/desktop/BundleFolder.h"
 #include "platform/linux/desktop/CanonicalAppIds.h"
 #include "platform/linux/desktop/WrapperScript.h"
@@ -77,7 +78,8 @@ LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, LinuxProcessInfo&
     }
 
     running_ = scan();
-    process_.setApplicationTest([this](std::int32_t pid) { return running_.contains(pid); });
+    process_.setApplicationTest(
+        [this](std::int32_t pid) { return running_.contains(pid) || adopted_.contains(pid); });
 
     if (options_.scanIntervalMs > 0) {
         timer_.setInterval(options_.scanIntervalMs);
@@ -360,6 +362,18 @@ void LinuxWorkspace::rescan() {
     std::map<std::int32_t, RunningApp> next = scan();
     QStringList launched;
     int terminated = 0;
+    std::erase_if(systemProcesses_, [this](const auto& known) {
+        return process_.executablePath(known.first) != known.second;
+    });
+    // An adopted program has ended when its pid is gone or runs something else now.
+    for (auto it = adopted_.begin(); it != adopted_.end();) {
+        if (process_.executablePath(it->first) != it->second.second || next.contains(it->first)) {
+            ++terminated;
+            it = adopted_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (const auto& [pid, app] : next) {
         const auto it = running_.find(pid);
         if (it == running_.end() || it->second != app) {
@@ -392,25 +406,70 @@ void LinuxWorkspace::prepareForSleep(bool start) {
 
 QList<RunningApp> LinuxWorkspace::runningApplications() const {
     QList<RunningApp> out;
-    out.reserve(qsizetype(running_.size()));
+    out.reserve(qsizetype(running_.size() + adopted_.size()));
     for (const auto& [pid, app] : running_) {
         out.append(app);
+    }
+    for (const auto& [pid, app] : adopted_) {
+        out.append(app.first);
     }
     return out;
 }
 
 std::optional<RunningApp> LinuxWorkspace::runningApplication(std::int32_t pid) const {
-    const auto it = running_.find(pid);
-    if (it == running_.end()) {
-        return std::nullopt;
+    if (const auto it = running_.find(pid); it != running_.end()) {
+        return it->second;
     }
-    return it->second;
+    if (const auto it = adopted_.find(pid); it != adopted_.end()) {
+        return it->second.first;
+    }
+    return std::nullopt;
 }
 
-std::optional<QString> LinuxWorkspace::applicationOf(std::int32_t pid) const {
+std::optional<RunningApp> LinuxWorkspace::adopt(std::int32_t pid) {
+    const auto exe = process_.executablePath(pid);
+    if (!exe) {
+        return std::nullopt;
+    }
+    if (const auto known = systemProcesses_.find(pid);
+        known != systemProcesses_.end() && known->second == *exe) {
+        return std::nullopt;
+    }
+    LooseProgram::Facts facts;
+    facts.executable = *exe;
+    std::array<char, 256> name{};
+    if (process_.procName(pid, name.data(), std::uint32_t(name.size())) > 0) {
+        facts.name = QString::fromUtf8(name.data());
+    }
+    facts.cgroup = process_.cgroupPath(pid);
+    facts.appImage = process_.environmentValue(pid, "APPIMAGE").value_or(QString());
+    const QStringList args = process_.arguments(pid);
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (!args[i].startsWith(u'-')) {
+            if (args[i].startsWith(u'/')) {
+                facts.scriptArgument = args[i];
+            }
+            break;
+        }
+    }
+    const auto program = LooseProgram::of(facts, options_.isSystemSound);
+    if (!program) {
+        systemProcesses_[pid] = *exe;
+        return std::nullopt;
+    }
+    const RunningApp app{pid, program->id, program->location, ActivationPolicy::regular};
+    adopted_.emplace(pid, std::pair{app, *exe});
+    qCDebug(lkDesktop) << "playing without a desktop entry:" << program->id << "pid" << pid;
+    // Listeners rescan the installed list; not from inside the audio layer's question.
+    QMetaObject::invokeMethod(
+        this, [this, id = program->id] { emit didLaunchApplication(id); }, Qt::QueuedConnection);
+    return app;
+}
+
+std::optional<QString> LinuxWorkspace::applicationOf(std::int32_t pid) {
     auto app = runningApplication(pid);
     if (!app) {
-        const std::int32_t leader = process_.leaderOf(pid);
+        std::int32_t leader = process_.leaderOf(pid);
         if (leader > 0 && leader != pid) {
             app = runningApplication(leader);
         }
@@ -419,7 +478,12 @@ std::optional<QString> LinuxWorkspace::applicationOf(std::int32_t pid) const {
             const auto entry = catalog_.entryAt(*app->bundleLocation);
             if (entry && entry->categories.contains(QStringLiteral("TerminalEmulator"))) {
                 app.reset();
+                leader = pid;
             }
+        }
+        if (!app && pid > 0) {
+            // The program the helpers answer to, or the process itself.
+            app = adopt(leader > 0 ? leader : pid);
         }
     }
     return app ? app->bundleID : std::nullopt;

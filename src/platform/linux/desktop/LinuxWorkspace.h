@@ -12,6 +12,7 @@
 #include "platform/Workspace.h"
 #include "platform/linux/desktop/LinuxAppCatalog.h"
 #include "platform/linux/desktop/LinuxProcessInfo.h"
+#include "platform/linux/desktop/LooseProgram.h"
 
 namespace lk {
 
@@ -30,6 +31,8 @@ public:
         QString fileRoot;
         // Where a program named without a folder is looked for; $PATH when empty.
         QStringList searchPath;
+        // Names of the system's sound makers (shells, notifiers, speech): never a program row.
+        LooseProgram::SystemSoundTest isSystemSound;
     };
 
     // Tells `process` which processes are running applications, for as long as it lives.
@@ -47,8 +50,10 @@ public:
 
     // The canonical id of the running application a process is, or the one its responsible
     // process is: the bundle identifier a process has on this desktop when its audio client
-    // names none (a native app's main process, which no other rule can key).
-    std::optional<QString> applicationOf(std::int32_t pid) const;
+    // names none (a native app's main process, which no other rule can key). A process that
+    // plays sound from a program without an entry makes that program a running application
+    // from then on (a launch is signalled), unless it is part of the system.
+    std::optional<QString> applicationOf(std::int32_t pid);
 
     // Whether openUrl hands this address on: web pages and our own scheme only.
     static bool isOpenable(const QUrl& url);
@@ -75,6 +80,8 @@ private:
     std::optional<QString> resolveProgram(const QString& program) const;
     // The app folder a shared runtime (electron, python, …) was given to run, if any.
     std::optional<QString> appFolderArgument(std::int32_t pid) const;
+    // The program without an entry that `pid` runs, taken in as a running application.
+    std::optional<RunningApp> adopt(std::int32_t pid);
     QIcon iconNamed(const QString& name) const;
 
     const LinuxAppCatalog& catalog_;
@@ -82,6 +89,11 @@ private:
     Options options_;
     QTimer timer_;
     std::map<std::int32_t, RunningApp> running_;
+    // Programs without an entry that played sound, with the executable each was adopted with.
+    std::map<std::int32_t, std::pair<RunningApp, QString>> adopted_;
+    // Processes already found to be the system's, with their executable, so they are not
+    // asked again at every refresh.
+    std::map<std::int32_t, QString> systemProcesses_;
     // Entry indexes by desktop id, canonical id, flatpak id, program path and bundle folder.
     mutable QHash<QString, qsizetype> byDesktop_, byCanonical_, byFlatpak_, byProgram_, byFolder_;
     mutable int lookupGeneration_ = -1;

@@ -1,6 +1,6 @@
 // A folder shaped like /proc for the processes a test describes: the exe link, a stat line,
-// the name, the command line, the cgroup text and, for sandboxed ones, the sandbox's
-// .flatpak-info.
+// the name, the command line and environment, the cgroup text and, for sandboxed ones, the
+// sandbox's .flatpak-info.
 #pragma once
 
 #include <QDir>
@@ -18,6 +18,7 @@ struct FakeProcess {
     QString flatpakInfo;
     QByteArray comm = QByteArrayLiteral("Web (Content)");
     QStringList arguments = {};
+    QStringList environment = {};
 };
 
 class FakeProcRoot {
@@ -39,6 +40,11 @@ public:
             cmdline += arg.toUtf8() + '\0';
         }
         writeFile(dir + QStringLiteral("/cmdline"), cmdline);
+        QByteArray environ;
+        for (const QString& variable : p.environment) {
+            environ += variable.toUtf8() + '\0';
+        }
+        writeFile(dir + QStringLiteral("/environ"), environ);
         if (!p.flatpakInfo.isEmpty()) {
             writeFile(dir + QStringLiteral("/root/.flatpak-info"), p.flatpakInfo.toUtf8());
         }

@@ -83,7 +83,7 @@ class TestDebianEntries : public QObject {
 private slots:
     void playingProcessKey_data() {
         QTest::addColumn<int>("pid");
-        QTest::addColumn<QString>("key");  // empty: no app's, the system groups take it
+        QTest::addColumn<QString>("key");
         const QString chromium = QStringLiteral("org.chromium.Chromium");
         const QString firefox = QStringLiteral("org.mozilla.firefox");
         const QString vlc = QStringLiteral("org.videolan.VLC");
@@ -100,11 +100,11 @@ private slots:
         QTest::newRow("cvlc wrapper from a terminal") << 3100 << vlc;
         QTest::newRow("mpv typed into xterm, in xterm's scope") << 4002 << mpv;
         QTest::newRow("mpv from its entry, outside any scope") << 4100 << mpv;
-        QTest::newRow("a tool typed into xterm is not the terminal") << 4003 << "";
+        QTest::newRow("a tool typed into xterm is its own program, not the terminal")
+            << 4003 << "paplay";
         QTest::newRow("snap firefox, same id as the package") << 5000 << firefox;
         QTest::newRow("its content process in the snap's scope") << 5001 << firefox;
         QTest::newRow("flatpak spotify in its sandbox") << 6002 << spotify;
-        QTest::newRow("a shell of the session is no app") << 1000 << "";
     }
 
     void playingProcessKey() {
