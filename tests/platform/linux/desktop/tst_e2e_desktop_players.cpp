@@ -1,9 +1,11 @@
 // Real players on the whole Linux platform against a real PipeWire, started as a user starts
-// them from a terminal, outside any app scope: mpv with the entry Debian ships, and a program
-// behind a launcher script shaped like Debian's chromium wrapper. Each plays in its own row,
-// and muting or lowering that row is heard on the speakers.
+// them from a terminal, outside any app scope: mpv with the entry Debian ships, a program
+// behind a launcher script shaped like Debian's chromium wrapper, and two programs with no
+// entry at all (one run from Downloads, one from a mounted AppImage, as its runtime starts it).
+// Each plays in its own row, and muting or lowering that row is heard on the speakers.
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "AudioRig.h"
@@ -47,6 +49,10 @@ private slots:
                                                              << "io.mpv.Mpv";
         QTest::newRow("launcher script that execs the player") << "wrapper"
                                                                << "lk-wrapped-player";
+        QTest::newRow("program without an entry") << "loose"
+                                                  << "lk-loose-player";
+        QTest::newRow("AppImage without an entry") << "appimage"
+                                                   << "Lk_Tone";
     }
 
     void playerIsItsOwnRow() {
@@ -68,6 +74,26 @@ private slots:
             write(applications + "/mpv.desktop", debian.readAll());
             player = rig.start("mpv", {"--no-config", "--no-video", "--no-terminal",
                                        "--loop-file=inf", rig.tone()});
+        } else if (kind == "loose") {
+            const QString program = data + "/Downloads/lk-loose-player";
+            QVERIFY(QDir().mkpath(data + "/Downloads"));
+            QVERIFY(QFile::copy(QFileInfo("/usr/bin/pacat").canonicalFilePath(), program));
+            player = rig.start(program, {"--playback", rig.tone()});
+        } else if (kind == "appimage") {
+            // The runtime mounts the image and starts the program inside with $APPIMAGE set.
+            QTemporaryDir mount(QStringLiteral("/tmp/.mount_Lk_ToXXXXXX"));
+            mount.setAutoRemove(false);
+            mounts_.append(mount.path());
+            const QString image = data + "/Downloads/Lk_Tone-2.0.1-x86_64.AppImage";
+            write(image,
+                  "\x7f"
+                  "ELF",
+                  true);
+            QVERIFY(QDir().mkpath(mount.path() + "/usr/bin"));
+            QVERIFY(QFile::copy(QFileInfo("/usr/bin/pacat").canonicalFilePath(),
+                                mount.path() + "/usr/bin/lk-tone"));
+            player = rig.start(mount.path() + "/usr/bin/lk-tone", {"--playback", rig.tone()},
+                               {"APPIMAGE=" + image});
         } else {
             // The program lives in its own folder; the entry starts the script in front of it.
             const QString root = data + "/player";
@@ -109,6 +135,15 @@ private slots:
         QCOMPARE_LT(std::abs(lowered - full * 0.25), 0.01);
         store.stopAll();
     }
+
+    void cleanupTestCase() {
+        for (const QString& mount : std::as_const(mounts_)) {
+            QDir(mount).removeRecursively();
+        }
+    }
+
+private:
+    QStringList mounts_;
 };
 
 QTEST_GUILESS_MAIN(TestDesktopPlayers)
