@@ -16,6 +16,7 @@
 #include "platform/linux/pipewire/PipeWireAudioHardware.h"
 #include "platform/linux/secrets/KeychainSecretStore.h"
 #include "platform/linux/x11/XcbHotKeyService.h"
+#include "store/SystemSoundName.h"
 
 namespace lk {
 
@@ -24,6 +25,9 @@ LinuxServices::LinuxServices() {
     auto catalog = std::make_unique<LinuxAppCatalog>(LinuxAppCatalog::Environment::current());
     LinuxWorkspace::Options options;
     options.sleepBus = QDBusConnection::systemBus();
+    options.isSystemSound = [](const QString& name) {
+        return SystemSoundName::name(std::nullopt, name) != SystemSoundName::groups().last().name;
+    };
     auto workspace = std::make_unique<LinuxWorkspace>(*catalog, *process, options);
 
     auto audio = std::make_unique<PipeWireAudioHardware>(static_cast<std::int32_t>(getpid()));
@@ -31,14 +35,11 @@ LinuxServices::LinuxServices() {
     // what the installed rows are keyed by, so it comes first.
     audio->setBundleResolver(
         [desktop = workspace.get()](std::int32_t pid, const std::optional<QString>& reported) {
+            // A process that just began to play is known at once, not at the next scan, and
+            // before a program without an entry is adopted in its name.
+            desktop->scanIfNew(pid);
             if (auto app = desktop->applicationOf(pid)) {
                 return app;
-            }
-            // A process that just began to play is known at once, not at the next scan.
-            if (desktop->scanIfNew(pid)) {
-                if (auto app = desktop->applicationOf(pid)) {
-                    return app;
-                }
             }
             return reported ? std::optional(CanonicalAppIds::canonical(*reported)) : std::nullopt;
         });
