@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     lk::AppDelegate delegate(services.platform(), lk::HotKeyCenter::shared());
     QObject::connect(&instance, &lk::SingleInstance::launched, &delegate,
                      &lk::AppDelegate::relaunched);
-    lk::Windows windows(delegate.audio(), delegate.scenes(),
+    lk::Windows windows(delegate.audio(), delegate.scenes(), services.platform(), services.info(),
                         QSystemTrayIcon::isSystemTrayAvailable());
     QObject::connect(&delegate, &lk::AppDelegate::reopenRequested, &windows,
                      &lk::Windows::showPopover);

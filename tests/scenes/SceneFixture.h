@@ -66,6 +66,7 @@ public:
     SimAppCatalog& catalog() { return catalog_; }
     SimProcessInfo& process() { return process_; }
     SimPrivacyService& privacy() { return privacy_; }
+    SimLoginItem& loginItem() { return loginItem_; }
     const Platform& platform() const { return platform_; }
 
     // The link key, made through the controller's own link if there is none yet.
