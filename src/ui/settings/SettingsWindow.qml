@@ -49,23 +49,20 @@ Window {
             currentIndex: window.model.paneIndex
             onCurrentIndexChanged: window.model.paneIndex = currentIndex
 
-            Repeater {
-                model: [
-                    { name: qsTr("General"), symbol: "gearshape", pane: "general" },
-                    { name: qsTr("Scenes"), symbol: "slider.horizontal.3", pane: "scenes" },
-                    { name: qsTr("About"), symbol: "info.circle", pane: "about" }
-                ]
-                TabButton {
-                    required property var modelData
-                    objectName: "tab-" + modelData.pane
-                    text: modelData.name
-                    icon.source: Symbols.url(modelData.symbol, checked ? Colors.accent
-                                                                       : Colors.secondary)
-                    icon.color: "transparent"
-                    display: AbstractButton.TextUnderIcon
-                    width: implicitWidth + 24
-                    Accessible.name: text
-                }
+            SettingsTab {
+                pane: "general"
+                text: qsTr("General")
+                symbol: "gearshape"
+            }
+            SettingsTab {
+                pane: "scenes"
+                text: qsTr("Scenes")
+                symbol: "slider.horizontal.3"
+            }
+            SettingsTab {
+                pane: "about"
+                text: qsTr("About")
+                symbol: "info.circle"
             }
         }
 
