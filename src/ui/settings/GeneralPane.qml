@@ -23,7 +23,7 @@ Item {
             title: qsTr("Startup")
             FormRow {
                 title: qsTr("Launch at login")
-                Switch {
+                SettingSwitch {
                     objectName: "launchAtLogin"
                     checked: root.model.launchAtLogin.on
                     Accessible.name: qsTr("Launch at login")
@@ -53,7 +53,7 @@ Item {
             FormRow {
                 divider: true
                 title: qsTr("Check for updates automatically")
-                Switch {
+                SettingSwitch {
                     objectName: "autoUpdates"
                     checked: root.model.autoUpdates
                     enabled: root.model.updates.isConfigured

@@ -15,6 +15,14 @@ TabButton {
     icon.width: 20
     icon.height: 20
     display: AbstractButton.TextUnderIcon
-    width: implicitWidth + 24
+    width: Math.max(implicitWidth, 64) + 12
+    palette.buttonText: checked ? Colors.accent : Colors.secondary
+    palette.brightText: checked ? Colors.accent : Colors.secondary
+    palette.windowText: checked ? Colors.accent : Colors.secondary
     Accessible.name: text
+
+    background: Rectangle {
+        radius: 6
+        color: tab.checked ? Colors.quaternaryFill : "transparent"
+    }
 }

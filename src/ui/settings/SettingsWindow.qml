@@ -18,7 +18,7 @@ Window {
     title: model.title
     flags: Qt.Window | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     width: Math.max(tabs.implicitWidth, panes.children[panes.currentIndex].implicitWidth)
-    height: tabs.implicitHeight + panes.children[panes.currentIndex].implicitHeight
+    height: tabs.implicitHeight + 13 + panes.children[panes.currentIndex].implicitHeight
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height
@@ -45,8 +45,12 @@ Window {
         TabBar {
             id: tabs
             objectName: "settingsTabs"
-            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            spacing: 4
             currentIndex: window.model.paneIndex
+            background: Item {}
             onCurrentIndexChanged: window.model.paneIndex = currentIndex
 
             SettingsTab {
@@ -64,6 +68,12 @@ Window {
                 text: qsTr("About")
                 symbol: "info.circle"
             }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: Colors.separator
         }
 
         StackLayout {

@@ -193,7 +193,7 @@ Item {
                         color: Colors.text
                         Accessible.ignored: true
                     }
-                    Switch {
+                    SettingSwitch {
                         id: loginSwitch
                         objectName: "loginSwitch"
                         checked: root.model.launchAtLogin.on
