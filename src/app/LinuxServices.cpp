@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 
+#include "platform/linux/core/BuiltBundleInfo.h"
 #include "platform/linux/core/JsonDefaults.h"
 #include "platform/linux/core/LinuxPrivacyService.h"
 #include "platform/linux/core/SystemClock.h"
@@ -54,6 +55,7 @@ LinuxServices::LinuxServices() {
     defaults_ = std::make_unique<JsonDefaults>();
     clock_ = std::make_unique<SystemClock>();
     focus_ = std::make_unique<LinuxFocusWatcher>();
+    info_ = std::make_unique<BuiltBundleInfo>();
     platform_ = std::make_unique<Platform>(Platform{*audio_, *process_, *workspace_, *catalog_,
                                                     *defaults_, *clock_, *privacy_, *secrets_,
                                                     *hotKeys_, *loginItem_, *focus_});
