@@ -73,6 +73,8 @@ public:
     SimSecretStore& secrets() { return secrets_; }
     SimHotKeyService& hotKeys() { return hotKeys_; }
     SimFocusWatcher& focus() { return focus_; }
+    SimAppCatalog& catalog() { return catalog_; }
+    HotKeyCenter& hotKeyCenter() { return hotKeyCenter_; }
     SimAudioHardware& audio() { return audio_; }
     const Platform& platform() const { return platform_; }
 
