@@ -346,15 +346,16 @@ QString SceneController::link(const SoundScene& target, const QString& action) {
            QStringLiteral("?key=") + linkKey();
 }
 
-void SceneController::handle(const QString& text) {
+bool SceneController::handle(const QString& text) {
     static const QString scheme = QStringLiteral("larkspindle");
-    if (!text.startsWith(scheme + u':') ||
+    // Schemes compare case-insensitively.
+    if (!text.startsWith(scheme + u':', Qt::CaseInsensitive) ||
         rawHost(text, scheme.size() + 1) != QLatin1String("scene")) {
-        return;
+        return false;
     }
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) {
-        return;
+        return false;
     }
     std::optional<QString> given;
     for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
@@ -364,21 +365,21 @@ void SceneController::handle(const QString& text) {
         }
     }
     if (!given || given->isEmpty() || !constantTimeEquals(*given, linkKey())) {
-        return;
+        return false;
     }
     QStringList components;
     for (const QString& part : url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts)) {
         components << QUrl::fromPercentEncoding(part.toUtf8());
     }
     if (components.isEmpty()) {
-        return;
+        return false;
     }
     const QString wanted = components.first().toLower();
     const auto target = std::find_if(scenes_.cbegin(), scenes_.cend(), [&](const SoundScene& s) {
         return s.id.toLower() == wanted || s.name.toLower() == wanted;
     });
     if (target == scenes_.cend()) {
-        return;
+        return false;
     }
     const SoundScene found = *target;
     const QString action =
@@ -386,7 +387,7 @@ void SceneController::handle(const QString& text) {
     if (action == QLatin1String("on")) {
         if (found.trigger == SceneTrigger::focus) {
             setTrigger(SceneTrigger::focus, true);
-            return;
+            return true;
         }
         setActive(found.id, false);
         audio_.activate(found);
@@ -399,6 +400,7 @@ void SceneController::handle(const QString& text) {
     } else {
         toggle(found.id);
     }
+    return true;
 }
 
 }  // namespace lk

@@ -60,8 +60,9 @@ public:
     Q_INVOKABLE void remove(const QString& id);
 
     // A scene URL: larkspindle://scene/<id or name>[/on|/off|/toggle]?key=<link key>.
-    // Anything else, or a wrong key, changes nothing.
-    void handle(const QString& url);
+    // Anything else, or a wrong key, changes nothing. False when the URL was of no use: not a
+    // scene command, a wrong or missing key, or no such scene.
+    bool handle(const QString& url);
     // The URL that performs `action` on `scene`; makes the link key if there is none yet.
     QString link(const SoundScene& scene, const QString& action);
 

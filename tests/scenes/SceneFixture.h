@@ -70,12 +70,14 @@ public:
     ManualClock& clock() { return clock_; }
     SimDefaults& defaults() { return defaults_; }
     SimWorkspace& workspace() { return workspace_; }
+    SimAppCatalog& catalog() { return catalog_; }
     SimSecretStore& secrets() { return secrets_; }
     SimHotKeyService& hotKeys() { return hotKeys_; }
     SimFocusWatcher& focus() { return focus_; }
-    SimAppCatalog& catalog() { return catalog_; }
     HotKeyCenter& hotKeyCenter() { return hotKeyCenter_; }
     SimAudioHardware& audio() { return audio_; }
+    SimProcessInfo& process() { return process_; }
+    SimPrivacyService& privacy() { return privacy_; }
     const Platform& platform() const { return platform_; }
 
     // The link key, made through the controller's own link if there is none yet.

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include "../../obs/FakeOBSServer.h"
+#include "../obs/FakeOBSServer.h"
 #include "SceneFixture.h"
 #include "platform/linux/x11/X11KeyTable.h"
 #include "ui/settings/ScenesPaneModel.h"
