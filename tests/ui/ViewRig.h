@@ -154,10 +154,14 @@ public:
 
     // An application installed, launched and with one audio process (pid), playing or not.
     AudioObjectID addApp(const QString& id, const QString& name, std::int32_t pid,
-                         bool playing = false) {
-        const QString location = system_->catalog().addEntry(QStringLiteral("/Applications"),
-                                                             name + QStringLiteral(".app"), id);
+                         bool playing = false, const QIcon& icon = QIcon()) {
+        // The bundle is named by pid: names may be anything (a thousand characters, a slash).
+        const QString location = system_->catalog().addEntry(
+            QStringLiteral("/Applications"), QString::number(pid) + QStringLiteral(".app"), id);
         system_->catalog().setDisplayName(location, name);
+        if (!icon.isNull()) {
+            system_->workspace().setFileIcon(location, icon);
+        }
         system_->workspace().launch(RunningApp{pid, id, location, ActivationPolicy::regular});
         const AudioObjectID object = system_->audio().addProcess(pid, id, playing);
         system_->audio().notifyProcessListChanged();
