@@ -4,56 +4,13 @@
 #include <algorithm>
 
 #include "base/Assign.h"
+#include "ui/SearchText.h"
 
 namespace lk {
 
-namespace {
-
-bool isLineBreak(QChar c) {
-    switch (c.unicode()) {
-        case u'\n':
-        case u'\r':
-        case u'\v':
-        case u'\f':
-        case 0x85:
-        case 0x2028:
-        case 0x2029:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Spaces (non-breaking ones too) and tabs at both ends; line breaks stay.
-QString trimmed(const QString& text) {
-    const auto trims = [](QChar c) { return c.isSpace() && !isLineBreak(c); };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && trims(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && trims(text[end - 1])) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
-}
-
-// Case and accents do not count.
-QString folded(const QString& text) {
-    QString plain;
-    for (const QChar c : text.normalized(QString::NormalizationForm_KD)) {
-        if (c.category() != QChar::Mark_NonSpacing) {
-            plain += c;
-        }
-    }
-    return plain.toCaseFolded();
-}
-
-}  // namespace
-
 AppPickerModel::AppPickerModel(QList<SoundSource> installed, QSet<QString> excluded,
                                const QLocale& locale, QObject* parent)
-    : QAbstractListModel(parent) {
+    : QAbstractListModel(parent), locale_(locale) {
     QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -74,12 +31,10 @@ void AppPickerModel::setQuery(const QString& query) {
 }
 
 void AppPickerModel::filter() {
-    const QString wanted = folded(trimmed(query_));
+    const SearchText search(query_, locale_);
     QList<SoundSource> shown;
     std::copy_if(offered_.cbegin(), offered_.cend(), std::back_inserter(shown),
-                 [&](const SoundSource& app) {
-                     return wanted.isEmpty() || folded(app.name).contains(wanted);
-                 });
+                 [&](const SoundSource& app) { return search.matches(app.name); });
     if (shown != shown_) {
         beginResetModel();
         shown_ = std::move(shown);

@@ -39,6 +39,7 @@ signals:
 private:
     void filter();
 
+    QLocale locale_;
     QList<SoundSource> offered_;  // sorted, excluded ones dropped
     QList<SoundSource> shown_;
     QString query_;

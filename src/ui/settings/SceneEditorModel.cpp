@@ -157,7 +157,7 @@ QStringList SceneEditorModel::triggerLabels() {
 QString SceneEditorModel::triggerDescription(SceneTrigger trigger) {
     switch (trigger) {
         case SceneTrigger::none:
-            return QStringLiteral("Turn it on from the popover or with its shortcut.");
+            return QStringLiteral("Turn it on from the tray or with its shortcut.");
         case SceneTrigger::call:
             return QStringLiteral("Zoom, Teams, FaceTime or Webex starts using the microphone.");
         case SceneTrigger::focus:
