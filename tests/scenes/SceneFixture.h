@@ -74,6 +74,7 @@ public:
     SimSecretStore& secrets() { return secrets_; }
     SimHotKeyService& hotKeys() { return hotKeys_; }
     SimFocusWatcher& focus() { return focus_; }
+    HotKeyCenter& hotKeyCenter() { return hotKeyCenter_; }
     SimAudioHardware& audio() { return audio_; }
     SimProcessInfo& process() { return process_; }
     SimPrivacyService& privacy() { return privacy_; }
