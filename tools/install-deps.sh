@@ -18,8 +18,8 @@ packages=(
   libxcb1-dev libxcb-keysyms1-dev xvfb xauth xdotool x11-utils trayer imagemagick
   # secrets
   dbus gnome-keyring libsecret-tools
-  # desktop integration: URL handler and entry checks
-  xdg-utils desktop-file-utils
+  # desktop integration: URL handler and entry checks, AppStream, the Debian package
+  xdg-utils desktop-file-utils appstream dpkg-dev hicolor-icon-theme adwaita-icon-theme
   # audio
   pipewire pipewire-pulse wireplumber pipewire-bin pulseaudio-utils libpipewire-0.3-dev sox
   # OBS as a real test peer

@@ -362,7 +362,7 @@ int CommandLine::print(const Reply& reply) {
     return reply.status;
 }
 
-int CommandLine::runClient(const SingleInstance& instance, const QStringList& arguments) {
+int CommandLine::runClient(const QStringList& arguments, const QString& socketPath) {
     const Command command = parse(arguments);
     switch (command.kind) {
         case Command::Kind::help:
@@ -376,6 +376,8 @@ int CommandLine::runClient(const SingleInstance& instance, const QStringList& ar
         case Command::Kind::verb:
             break;
     }
+    const SingleInstance instance(socketPath.isEmpty() ? SingleInstance::defaultPath()
+                                                       : socketPath);
     // An instance that holds the lock but does not listen yet is starting: wait for it.
     for (int attempt = 0; attempt < 30; ++attempt) {
         if (const auto reply = instance.send(arguments)) {

@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
     if (!lk::CommandLine::isLaunch(arguments)) {
         // --help, --version and the verbs need no display.
         QCoreApplication app(argc, argv);
-        return lk::CommandLine::runClient(lk::SingleInstance(lk::SingleInstance::defaultPath()),
-                                          arguments);
+        return lk::CommandLine::runClient(arguments);
     }
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Larkspindle"));

@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == "--client") {
-        return CommandLine::runClient(SingleInstance(args[2]), args.mid(3));
+        return CommandLine::runClient(args.mid(3), args[2]);
     }
     TestAppCommandLine test;
     return QTest::qExec(&test, argc, argv);
