@@ -262,6 +262,20 @@ private slots:
         }
     }
 
+    void helpAndVersionNeedNoInstance() {
+        instance_.reset();
+        const ChildRun help = larkspindle({"--help"});
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.startsWith("Usage: larkspindle [URL...]\n"));
+        QVERIFY(help.out.contains("volume APP PERCENT"));
+        const ChildRun version = larkspindle({"-v"});
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, "larkspindle " LK_VERSION "\n");
+        const ChildRun unknown = larkspindle({"--loud"});
+        QCOMPARE(unknown.status, CommandLine::failed);
+        QCOMPARE(unknown.err, "larkspindle: Unknown option 'loud'. (see larkspindle --help)\n");
+    }
+
     void withoutInstanceAVerbExitsTwo() {
         instance_.reset();
         const ChildRun run = larkspindle({"mute", "Firefox"});
