@@ -12,6 +12,7 @@
 #include "platform/linux/desktop/LinuxLoginItem.h"
 #include "platform/linux/desktop/LinuxProcessInfo.h"
 #include "platform/linux/desktop/LinuxWorkspace.h"
+#include "platform/linux/focus/LinuxFocusWatcher.h"
 #include "platform/linux/pipewire/PipeWireAudioHardware.h"
 #include "platform/linux/secrets/KeychainSecretStore.h"
 #include "platform/linux/x11/XcbHotKeyService.h"
@@ -45,9 +46,10 @@ LinuxServices::LinuxServices() {
     privacy_ = std::make_unique<LinuxPrivacyService>();
     defaults_ = std::make_unique<JsonDefaults>();
     clock_ = std::make_unique<SystemClock>();
-    platform_ =
-        std::make_unique<Platform>(Platform{*audio_, *process_, *workspace_, *catalog_, *defaults_,
-                                            *clock_, *privacy_, *secrets_, *hotKeys_, *loginItem_});
+    focus_ = std::make_unique<LinuxFocusWatcher>();
+    platform_ = std::make_unique<Platform>(Platform{*audio_, *process_, *workspace_, *catalog_,
+                                                    *defaults_, *clock_, *privacy_, *secrets_,
+                                                    *hotKeys_, *loginItem_, *focus_});
 }
 
 LinuxServices::~LinuxServices() = default;

@@ -1,14 +1,19 @@
 // The program: one instance per user; a later launch or a command hands its command line over
-// and exits with the reply. The instance makes the store and the scene controller and routes
-// every URL to the controller.
+// and exits with the reply. The instance makes the store and the scene controller, routes every
+// URL to the controller, and shows the tray icon and the popover.
+#include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QStringList>
+#include <QSystemTrayIcon>
+#include <cstdio>
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/LinuxServices.h"
 #include "app/SingleInstance.h"
+#include "app/Windows.h"
+#include "platform/linux/x11/X11KeyTable.h"
 #include "scenes/HotKeyCenter.h"
 
 int main(int argc, char** argv) {
@@ -18,10 +23,16 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return lk::CommandLine::runClient(arguments);
     }
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Larkspindle"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("larkspindle"));
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (const auto problem =
+            lk::DisplayCheck::problem(QProcessEnvironment::systemEnvironment(), arguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(*problem));
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Larkspindle"));
+    QApplication::setDesktopFileName(QStringLiteral("larkspindle"));
+    QApplication::setQuitOnLastWindowClosed(false);
 
     lk::SingleInstance instance(lk::SingleInstance::defaultPath());
     if (const auto status = lk::CommandLine::handOver(instance, arguments)) {
@@ -30,12 +41,20 @@ int main(int argc, char** argv) {
 
     lk::LinuxServices services;
     lk::HotKeyCenter::shared().setService(&services.platform().hotKeys);
+    // Qt's native virtual key is the X keysym, on X11 and Wayland alike.
+    lk::HotKeyCenter::shared().setKeyTranslator(&lk::X11KeyTable::macKeyCode);
     lk::AppDelegate delegate(services.platform(), lk::HotKeyCenter::shared());
+    lk::Windows windows(delegate.audio(), delegate.scenes(),
+                        QSystemTrayIcon::isSystemTrayAvailable());
+    QObject::connect(&delegate, &lk::AppDelegate::reopenRequested, &windows,
+                     &lk::Windows::showPopover);
+    QObject::connect(&windows, &lk::Windows::quitRequested, &app, &QApplication::quit);
+    windows.start();
     lk::CommandLine commands(delegate);
     instance.setHandler([&commands](const QStringList& sent) { return commands.run(sent); });
     // A URL that launched the program reaches the controller once both models exist.
     commands.startWith(arguments);
-    const int status = QGuiApplication::exec();
+    const int status = QApplication::exec();
     lk::HotKeyCenter::shared().setService(nullptr);
     return status;
 }

@@ -10,6 +10,7 @@
 
 #include "obs/OBSMonitor.h"
 #include "platform/Defaults.h"
+#include "platform/FocusWatcher.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "scenes/HotKeyCenter.h"
@@ -79,6 +80,18 @@ SceneController::SceneController(AudioStore& audio, const Platform& platform, Ho
     if (audio_.callActive()) {
         liveTriggers_.insert(SceneTrigger::call);
     }
+    // Do Not Disturb is the desktop's Focus: on and off act as the Focus URLs do.
+    if (platform.focus.doNotDisturb()) {
+        liveTriggers_.insert(SceneTrigger::focus);
+    }
+    connect(&platform.focus, &FocusWatcher::doNotDisturbChanged, this, [this](bool on) {
+        if (on) {
+            setTrigger(SceneTrigger::focus, true);
+            return;
+        }
+        const auto active = activeID_ ? scene(*activeID_) : std::nullopt;
+        endFocus(active && active->trigger == SceneTrigger::focus ? activeID_ : std::nullopt);
+    });
     obs_->setOnLiveChange([self](bool live) {
         if (self) {
             self->setTrigger(SceneTrigger::live, live);
@@ -252,6 +265,13 @@ void SceneController::setTrigger(SceneTrigger trigger, bool holds) {
     reconcile();
 }
 
+void SceneController::endFocus(const std::optional<QString>& id) {
+    setTrigger(SceneTrigger::focus, false);
+    if (id && activeID_ == id && !activeIsAutomatic_) {
+        turnOff();
+    }
+}
+
 void SceneController::persist() {
     if (const auto data = SceneCoding::encode(scenes_)) {
         defaults_.setValue(scenesKey, *data);
@@ -373,9 +393,8 @@ bool SceneController::handle(const QString& text) {
         audio_.activate(found);
     } else if (action == QLatin1String("off")) {
         if (found.trigger == SceneTrigger::focus) {
-            setTrigger(SceneTrigger::focus, false);
-        }
-        if (activeID_ == found.id && !activeIsAutomatic_) {
+            endFocus(found.id);
+        } else if (activeID_ == found.id && !activeIsAutomatic_) {
             turnOff();
         }
     } else {

@@ -77,6 +77,8 @@ signals:
 private:
     void setActive(std::optional<QString> id, bool automatic);
     void setTrigger(SceneTrigger trigger, bool holds);
+    // A Focus ending: the focus trigger goes, and a scene with it that is on by hand goes off.
+    void endFocus(const std::optional<QString>& id);
     void dismissWanted();
     void persist();
     void updateOBS();

@@ -67,7 +67,7 @@ private slots:
                 f.audio().addProcess(101, firefox, true);
                 f.audio().addProcess(102, nightly, false);
                 f.audio().addProcess(103, radio, true);
-                f.audio().addProcess(104, QStringLiteral("com.apple.usernoted"), false);
+                f.audio().addProcess(104, QStringLiteral("dunst"), false);
             });
         hotKeys_ = std::make_unique<HotKeyCenter>();
         hotKeys_->setService(&system_->hotKeys());

@@ -16,6 +16,8 @@ namespace {
 
 // Processes nest deeper than this only in a loop of bad data.
 constexpr int kMaxDepth = 256;
+// TASK_COMM_LEN less its NUL.
+constexpr qsizetype kCommLength = 15;
 
 // /proc files report no size, so they are read until the end. Plain system calls: the
 // workspace reads a few of these per process on every scan.
@@ -81,6 +83,16 @@ int LinuxProcessInfo::procName(std::int32_t pid, char* buffer, std::uint32_t siz
     }
     if (comm->endsWith('\n')) {
         comm->chop(1);
+    }
+    // The kernel cuts names to 15 bytes ("speech-dispatch"); the executable's file name is the
+    // whole one when it starts the same way.
+    if (comm->size() == kCommLength) {
+        if (const auto path = executablePath(pid)) {
+            const QByteArray file = QFile::encodeName(path->section(u'/', -1));
+            if (file.size() > kCommLength && file.startsWith(*comm)) {
+                return copyOut(file, buffer, size);
+            }
+        }
     }
     return copyOut(*comm, buffer, size);
 }

@@ -442,4 +442,16 @@ bool LinuxWorkspace::openUrl(const QUrl& url) {
     return QProcess::startDetached(options_.opener, {url.toString(QUrl::FullyEncoded)});
 }
 
+bool LinuxWorkspace::openApplication(const QString& location) {
+    const std::optional<DesktopEntry> entry = catalog_.entryAt(location);
+    if (!entry || entry->type != u"Application" || entry->hidden) {
+        return false;
+    }
+    const QStringList arguments = entry->execArguments();
+    if (arguments.isEmpty()) {
+        return false;
+    }
+    return QProcess::startDetached(arguments.first(), arguments.mid(1));
+}
+
 }  // namespace lk

@@ -39,6 +39,8 @@ public:
     QIcon fileIcon(const QString& path) const override;
     QIcon symbolImage(const QString& name) const override;
     bool openUrl(const QUrl& url) override;
+    // Runs the entry's Exec line (field codes dropped) as an argument vector.
+    bool openApplication(const QString& location) override;
 
     // The canonical id of the running application a process is, or the one its responsible
     // process is: the bundle identifier a process has on this desktop when its audio client

@@ -565,6 +565,24 @@ OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapId) {
     return audio::kNoError;
 }
 
+// The streams a tap would take now. One that cannot be moved fails a per-source tap before
+// anything changes; the global tap leaves it where it plays and takes the rest. Loop locked.
+OSStatus PipeWireAudioHardware::streamsToMove(const Tap& tap, std::uint32_t tapNode,
+                                              std::set<std::uint32_t>& out) const {
+    const PipeWireGraph& graph = registry_->graph();
+    std::vector<TapRouting::Tap> routes{TapRouting::Tap{tapNode, tap.pids, tap.exclusive}};
+    for (const auto& [node, sink] : TapRouting::wanted(graph, routes, ownPid_, kTapPrefix)) {
+        if (PipeWireGraph::isUnmovable(graph.nodes.at(node))) {
+            if (tap.exclusive) {
+                continue;
+            }
+            return audio::kStreamUnmovableError;
+        }
+        out.insert(node);
+    }
+    return audio::kNoError;
+}
+
 // --- aggregate devices and IO procs
 
 OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& description,
@@ -669,15 +687,9 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         return audio::kBadDeviceError;
     }
 
-    // The streams this tap would take now; one that cannot be moved fails the tap before
-    // anything changes.
-    std::vector<TapRouting::Tap> routes{TapRouting::Tap{*tapNode, tap.pids, tap.exclusive}};
     std::set<std::uint32_t> toMove;
-    for (const auto& [node, sink] : TapRouting::wanted(graph, routes, ownPid_, kTapPrefix)) {
-        if (graph.nodes.at(node).dontReconnect) {
-            return audio::kIllegalOperationError;
-        }
-        toMove.insert(node);
+    if (const OSStatus status = streamsToMove(tap, *tapNode, toMove); status != audio::kNoError) {
+        return status;
     }
 
     const PipeWireGraph::Node& master = graph.nodes.at(*masterNode);

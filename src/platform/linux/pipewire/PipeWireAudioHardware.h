@@ -96,6 +96,8 @@ private:
     void deliverChanges();  // main thread
     void clearDanglingTargets();
     void stopAggregate(Aggregate& aggregate);
+    OSStatus streamsToMove(const Tap& tap, std::uint32_t tapNode,
+                           std::set<std::uint32_t>& out) const;
     bool targetsOurSink(const QString& key, const PipeWireGraph::MetadataValue& value) const;
     std::optional<std::int32_t> processPid(AudioObjectID object) const;
     std::optional<QString> deviceName(AudioObjectID object) const;

@@ -15,6 +15,7 @@ struct FakeProcess {
     QString exe;
     QString cgroup;
     QString flatpakInfo;
+    QByteArray comm = QByteArrayLiteral("Web (Content)");
 };
 
 class FakeProcRoot {
@@ -29,7 +30,7 @@ public:
         writeFile(
             dir + QStringLiteral("/stat"),
             QStringLiteral("%1 (Web (Content)) S %2 1 1 0 -1").arg(p.pid).arg(p.ppid).toUtf8());
-        writeFile(dir + QStringLiteral("/comm"), QByteArrayLiteral("Web (Content)\n"));
+        writeFile(dir + QStringLiteral("/comm"), p.comm + '\n');
         writeFile(dir + QStringLiteral("/cgroup"), p.cgroup.toUtf8());
         if (!p.flatpakInfo.isEmpty()) {
             writeFile(dir + QStringLiteral("/root/.flatpak-info"), p.flatpakInfo.toUtf8());
