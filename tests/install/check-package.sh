@@ -5,9 +5,9 @@
 # Skips (77) without root, or when a larkspindle package is installed already (not ours to
 # remove).
 #
-#   tests/install/check-package.sh BUILD_DIR VERSION
+#   tests/install/check-package.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
-build=$1 version=$2
+build=$1 source=$2 version=$3
 for tool in cpack dpkg-deb dpkg-shlibdeps apt-get xdg-mime; do
     command -v "$tool" >/dev/null || { echo "package: $tool is missing (run tools/install-deps.sh)" >&2; exit 2; }
 done
@@ -50,6 +50,12 @@ for needed in 'libc6 ' 'libqt6core6 ' 'libpipewire-0.3-0 ' libqt6keychain1 \
     qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qt5compat-graphicaleffects \
     libqt6svg6 hicolor-icon-theme; do
     [[ "$depends, " == *"$needed"* ]] || fail "Depends lacks ${needed% }"
+done
+# Every QML module a view imports (Debian's QML module packages do not depend on each other).
+for uri in $(grep -rhoE '^import Qt[A-Za-z0-9]*(\.[A-Za-z0-9]+)?' "$source/src/ui" --include='*.qml' \
+    | awk '{print $2}' | sort -u); do
+    module=qml6-module-$(tr 'A-Z.' 'a-z-' <<<"$uri")
+    [[ "$depends, " == *"$module, "* ]] || fail "Depends lacks $module, which the views import ($uri)"
 done
 contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/larkspindle ./usr/share/applications/larkspindle.desktop \
