@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
     if (!lk::CommandLine::isLaunch(arguments)) {
         // --help, --version and the verbs need no display.
         QCoreApplication app(argc, argv);
-        return lk::CommandLine::runClient(lk::SingleInstance(lk::SingleInstance::defaultPath()),
-                                          arguments);
+        return lk::CommandLine::runClient(arguments);
     }
     if (const auto problem =
             lk::DisplayCheck::problem(QProcessEnvironment::systemEnvironment(), arguments)) {
