@@ -795,7 +795,8 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     config.deviceInputs = master.mediaClass.startsWith(QLatin1String("Audio/Duplex"))
                               ? std::max(master.channels, 1)
                               : 0;
-    auto filter = std::make_unique<TapFilter>(*loop_, config, block->second);
+    auto filter = std::make_unique<TapFilter>(*loop_, config);
+    filter->setBlock(&block->second);
     // Links name ports, so the server must show ours and the tap sink's monitor (the session
     // manager sets those up a little after the sink appears) first.
     const auto portsShown = [&] {
@@ -892,6 +893,9 @@ QString PipeWireAudioHardware::leftovers() const {
 void PipeWireAudioHardware::stopAggregate(Aggregate& aggregate) {
     if (aggregate.running == 0) {
         return;
+    }
+    if (aggregate.filter) {
+        aggregate.filter->quiesce();
     }
     auto tapIt = taps_.find(aggregate.tap);
     if (tapIt != taps_.end() && tapIt->second->routing) {

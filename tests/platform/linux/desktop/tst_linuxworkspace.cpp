@@ -90,6 +90,7 @@ private slots:
     void becameActiveOncePerActivation();
     void openUrl_data();
     void openUrl();
+    void openApplication();
     void iconsAndLocations();
     void newProcessIsKnownAtOnce();
 };
@@ -99,18 +100,18 @@ void TestLinuxWorkspace::attribution_data() {
     QTest::addColumn<QString>("running");  // the app this pid is, empty when it is none
     QTest::addColumn<QString>("keyedTo");  // the app its responsible process is, or empty
 
-    QTest::newRow("browser is the scope leader") << 100 << "firefox"
-                                                 << "firefox";
+    QTest::newRow("browser is the scope leader") << 100 << "org.mozilla.firefox"
+                                                 << "org.mozilla.firefox";
     QTest::newRow("renderer keyed to its browser through the scope") << 102 << ""
-                                                                     << "firefox";
+                                                                     << "org.mozilla.firefox";
     QTest::newRow("app under /opt by its program") << 200 << "app"
                                                    << "app";
     QTest::newRow("helper under /opt/app keyed by folder") << 201 << ""
                                                            << "app";
-    QTest::newRow("tool in /usr/bin is its own app") << 301 << "mpv"
-                                                     << "mpv";
+    QTest::newRow("tool in /usr/bin is its own app") << 301 << "io.mpv.Mpv"
+                                                     << "io.mpv.Mpv";
     QTest::newRow("tool launched by a /usr/bin app answers to it") << 302 << ""
-                                                                   << "mpv";
+                                                                   << "io.mpv.Mpv";
     QTest::newRow("/usr/bin app claims no unrelated /usr/bin tool") << 303 << ""
                                                                     << "";
     QTest::newRow("terminal without entry is no app") << 300 << ""
@@ -123,8 +124,8 @@ void TestLinuxWorkspace::attribution_data() {
                                                             << "com.spotify.client";
     QTest::newRow("child in that sandbox") << 701 << ""
                                            << "com.spotify.client";
-    QTest::newRow("same program, entry named after it wins") << 800 << "chromium"
-                                                             << "chromium";
+    QTest::newRow("same program, entry named after it wins") << 800 << "org.chromium.Chromium"
+                                                             << "org.chromium.Chromium";
     QTest::newRow("same program, no entry named after it: neither") << 810 << ""
                                                                     << "";
     QTest::newRow("main binary of an exited launcher by its folder") << 900 << "us.zoom.xos"
@@ -399,6 +400,39 @@ void TestLinuxWorkspace::openUrl() {
         QTest::qWait(50);
         QVERIFY(!QFile::exists(record));
     }
+}
+
+// An entry starts as its Exec line's argument vector, field codes dropped; no shell between.
+void TestLinuxWorkspace::openApplication() {
+    Desktop desktop;
+    const QString record = desktop.dir.path() + QStringLiteral("/started");
+    const QString program = desktop.dir.path() + QStringLiteral("/panel");
+    writeFile(program, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + record.toUtf8() +
+                           ".tmp\"\nmv \"" + record.toUtf8() + ".tmp\" \"" + record.toUtf8() +
+                           "\"\n");
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    desktop.add(QStringLiteral("sound-panel.desktop"),
+                entry(QStringLiteral("Sound"), program + QStringLiteral(" sound \"a;b $(id)\" %U"),
+                      "NoDisplay=true\n"));
+    desktop.add(QStringLiteral("gone.desktop"),
+                entry(QStringLiteral("Gone"), program, "Hidden=true\n"));
+    desktop.add(QStringLiteral("link.desktop"),
+                "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.com/\n");
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info;
+    LinuxWorkspace workspace(catalog, info, quiet());
+
+    QVERIFY(!workspace.openApplication(desktop.applications() + QStringLiteral("/gone.desktop")));
+    QVERIFY(!workspace.openApplication(desktop.applications() + QStringLiteral("/link.desktop")));
+    QVERIFY(!workspace.openApplication(desktop.applications() + QStringLiteral("/none.desktop")));
+    QTest::qWait(50);
+    QVERIFY(!QFile::exists(record));
+    QVERIFY(
+        workspace.openApplication(desktop.applications() + QStringLiteral("/sound-panel.desktop")));
+    QTRY_VERIFY(QFile::exists(record));
+    QFile f(record);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("2|sound|a;b $(id)|"));
 }
 
 void TestLinuxWorkspace::iconsAndLocations() {
