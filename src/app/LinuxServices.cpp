@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 
+#include "platform/linux/core/BuiltBundleInfo.h"
 #include "platform/linux/core/JsonDefaults.h"
 #include "platform/linux/core/LinuxPrivacyService.h"
 #include "platform/linux/core/SystemClock.h"
@@ -12,6 +13,7 @@
 #include "platform/linux/desktop/LinuxLoginItem.h"
 #include "platform/linux/desktop/LinuxProcessInfo.h"
 #include "platform/linux/desktop/LinuxWorkspace.h"
+#include "platform/linux/focus/LinuxFocusWatcher.h"
 #include "platform/linux/pipewire/PipeWireAudioHardware.h"
 #include "platform/linux/secrets/KeychainSecretStore.h"
 #include "platform/linux/x11/XcbHotKeyService.h"
@@ -34,6 +36,9 @@ LinuxServices::LinuxServices() {
     // what the installed rows are keyed by, so it comes first.
     audio->setBundleResolver(
         [desktop = workspace.get()](std::int32_t pid, const std::optional<QString>& reported) {
+            // A process that just began to play is known at once, not at the next scan, and
+            // before a program without an entry is adopted in its name.
+            desktop->scanIfNew(pid);
             if (auto app = desktop->applicationOf(pid)) {
                 return app;
             }
@@ -49,9 +54,11 @@ LinuxServices::LinuxServices() {
     privacy_ = std::make_unique<LinuxPrivacyService>();
     defaults_ = std::make_unique<JsonDefaults>();
     clock_ = std::make_unique<SystemClock>();
-    platform_ =
-        std::make_unique<Platform>(Platform{*audio_, *process_, *workspace_, *catalog_, *defaults_,
-                                            *clock_, *privacy_, *secrets_, *hotKeys_, *loginItem_});
+    focus_ = std::make_unique<LinuxFocusWatcher>();
+    info_ = std::make_unique<BuiltBundleInfo>();
+    platform_ = std::make_unique<Platform>(Platform{*audio_, *process_, *workspace_, *catalog_,
+                                                    *defaults_, *clock_, *privacy_, *secrets_,
+                                                    *hotKeys_, *loginItem_, *focus_});
 }
 
 LinuxServices::~LinuxServices() = default;

@@ -128,12 +128,14 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
     std::map<std::int32_t, ProcessFacts> facts;
     const QStringList names =
         QDir(process_.procRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    scanned_.clear();
     for (const QString& name : names) {
         bool ok = false;
         const int pid = name.toInt(&ok);
         if (!ok || pid <= 0) {
             continue;
         }
+        scanned_.insert(pid);
         auto exe = process_.executablePath(pid);
         if (!exe) {
             continue;  // a kernel thread, one that just exited, or another user's
@@ -311,6 +313,15 @@ void LinuxWorkspace::buildLookup(const QList<LinuxAppCatalog::Application>& apps
     lookupGeneration_ = catalog_.generation();
 }
 
+bool LinuxWorkspace::scanIfNew(std::int32_t pid) {
+    if (pid <= 0 || running_.count(pid) || early_.count(pid) || scanned_.count(pid)) {
+        return false;
+    }
+    early_ = scan();
+    QTimer::singleShot(0, this, &LinuxWorkspace::rescan);
+    return true;
+}
+
 std::optional<QString> LinuxWorkspace::resolveProgram(const QString& program) const {
     QString path;
     if (QDir::isAbsolutePath(program)) {
@@ -359,6 +370,7 @@ std::optional<QString> LinuxWorkspace::appFolderArgument(std::int32_t pid) const
 }
 
 void LinuxWorkspace::rescan() {
+    early_.clear();
     std::map<std::int32_t, RunningApp> next = scan();
     QStringList launched;
     int terminated = 0;
@@ -418,6 +430,9 @@ QList<RunningApp> LinuxWorkspace::runningApplications() const {
 
 std::optional<RunningApp> LinuxWorkspace::runningApplication(std::int32_t pid) const {
     if (const auto it = running_.find(pid); it != running_.end()) {
+        return it->second;
+    }
+    if (const auto it = early_.find(pid); it != early_.end()) {
         return it->second;
     }
     if (const auto it = adopted_.find(pid); it != adopted_.end()) {
@@ -572,6 +587,18 @@ bool LinuxWorkspace::openUrl(const QUrl& url) {
         return false;
     }
     return true;
+}
+
+bool LinuxWorkspace::openApplication(const QString& location) {
+    const std::optional<DesktopEntry> entry = catalog_.entryAt(location);
+    if (!entry || entry->type != u"Application" || entry->hidden) {
+        return false;
+    }
+    const QStringList arguments = entry->execArguments();
+    if (arguments.isEmpty()) {
+        return false;
+    }
+    return QProcess::startDetached(arguments.first(), arguments.mid(1));
 }
 
 }  // namespace lk

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTimer>
 #include <map>
+#include <set>
 
 #include "platform/Workspace.h"
 #include "platform/linux/desktop/LinuxAppCatalog.h"
@@ -47,6 +48,8 @@ public:
     QIcon fileIcon(const QString& path) const override;
     QIcon symbolImage(const QString& name) const override;
     bool openUrl(const QUrl& url) override;
+    // Runs the entry's Exec line (field codes dropped) as an argument vector.
+    bool openApplication(const QString& location) override;
 
     // The canonical id of the running application a process is, or the one its responsible
     // process is: the bundle identifier a process has on this desktop when its audio client
@@ -54,6 +57,10 @@ public:
     // plays sound from a program without an entry makes that program a running application
     // from then on (a launch is signalled), unless it is part of the system.
     std::optional<QString> applicationOf(std::int32_t pid);
+    // For a process newer than the last scan (an app that just began to play): scans at once,
+    // so applicationOf knows it now rather than at the next timed scan, and announces what
+    // changed from the event loop, never inside the caller. False when the pid is not new.
+    bool scanIfNew(std::int32_t pid);
 
     // Whether openUrl hands this address on: web pages and our own scheme only.
     static bool isOpenable(const QUrl& url);
@@ -89,6 +96,8 @@ private:
     Options options_;
     QTimer timer_;
     std::map<std::int32_t, RunningApp> running_;
+    std::map<std::int32_t, RunningApp> early_;  // scanIfNew's result until rescan announces it
+    mutable std::set<std::int32_t> scanned_;    // every pid the last scan saw
     // Programs without an entry that played sound, with the executable each was adopted with.
     std::map<std::int32_t, std::pair<RunningApp, QString>> adopted_;
     // Processes already found to be the system's, with their executable, so they are not

@@ -79,6 +79,7 @@ private slots:
     void becameActiveOncePerActivation();
     void openUrl_data();
     void openUrl();
+    void openApplication();
     void iconsAndLocations();
 };
 
@@ -392,6 +393,39 @@ void TestLinuxWorkspace::openUrl() {
         QTest::qWait(50);
         QVERIFY(!QFile::exists(record));
     }
+}
+
+// An entry starts as its Exec line's argument vector, field codes dropped; no shell between.
+void TestLinuxWorkspace::openApplication() {
+    Desktop desktop;
+    const QString record = desktop.dir.path() + QStringLiteral("/started");
+    const QString program = desktop.dir.path() + QStringLiteral("/panel");
+    writeFile(program, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + record.toUtf8() +
+                           ".tmp\"\nmv \"" + record.toUtf8() + ".tmp\" \"" + record.toUtf8() +
+                           "\"\n");
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    desktop.add(QStringLiteral("sound-panel.desktop"),
+                entry(QStringLiteral("Sound"), program + QStringLiteral(" sound \"a;b $(id)\" %U"),
+                      "NoDisplay=true\n"));
+    desktop.add(QStringLiteral("gone.desktop"),
+                entry(QStringLiteral("Gone"), program, "Hidden=true\n"));
+    desktop.add(QStringLiteral("link.desktop"),
+                "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.com/\n");
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info;
+    LinuxWorkspace workspace(catalog, info, quiet());
+
+    QVERIFY(!workspace.openApplication(desktop.applications() + QStringLiteral("/gone.desktop")));
+    QVERIFY(!workspace.openApplication(desktop.applications() + QStringLiteral("/link.desktop")));
+    QVERIFY(!workspace.openApplication(desktop.applications() + QStringLiteral("/none.desktop")));
+    QTest::qWait(50);
+    QVERIFY(!QFile::exists(record));
+    QVERIFY(
+        workspace.openApplication(desktop.applications() + QStringLiteral("/sound-panel.desktop")));
+    QTRY_VERIFY(QFile::exists(record));
+    QFile f(record);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("2|sound|a;b $(id)|"));
 }
 
 void TestLinuxWorkspace::iconsAndLocations() {
