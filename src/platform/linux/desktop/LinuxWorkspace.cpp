@@ -595,7 +595,11 @@ bool LinuxWorkspace::openUrl(const QUrl& url) {
         return false;
     }
     // An argument vector, never a shell line: the address cannot become a command.
-    return QProcess::startDetached(options_.opener, {url.toString(QUrl::FullyEncoded)});
+    if (!QProcess::startDetached(options_.opener, {url.toString(QUrl::FullyEncoded)})) {
+        qCWarning(lkDesktop) << "Could not start" << options_.opener << "to open an address";
+        return false;
+    }
+    return true;
 }
 
 bool LinuxWorkspace::openApplication(const QString& location) {
