@@ -177,6 +177,7 @@ Item {
                     muted: model.isMuted
                     sourceVolume: model.volume
                     icon: model.icon
+                    unchangeable: model.isUnchangeable
                 }
             }
 
