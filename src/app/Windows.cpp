@@ -190,7 +190,10 @@ void Windows::makeSettings() {
     // The panes go after the window that shows them, so their memory goes back when it closes.
     connect(settings_, &QObject::destroyed, model, &QObject::deleteLater);
     settingsModel_ = model;
-    connect(settings_, &QWindow::visibleChanged, settings_, [window = settings_](bool visible) {
+    // Held as a QObject: a window being destroyed reports itself hidden after its Qt Quick
+    // part is gone.
+    QObject* window = settings_;
+    connect(settings_, &QWindow::visibleChanged, window, [window](bool visible) {
         if (!visible) {
             window->deleteLater();
         }
