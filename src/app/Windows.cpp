@@ -1,6 +1,9 @@
 #include "app/Windows.h"
 
 #include <QtQml/qqmlextensionplugin.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QCursor>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -187,8 +190,15 @@ void Windows::makeSettings() {
         delete model;
         return;
     }
-    // The panes go after the window that shows them, so their memory goes back when it closes.
+    // The panes go after the window that shows them; then the script heap and the allocator
+    // give back what the window used, so memory does not creep up with every opening.
     connect(settings_, &QObject::destroyed, model, &QObject::deleteLater);
+    connect(model, &QObject::destroyed, this, [this] {
+        engine_.collectGarbage();
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
     settingsModel_ = model;
     connect(settings_, &QWindow::visibleChanged, settings_, [window = settings_](bool visible) {
         if (!visible) {
