@@ -200,11 +200,12 @@ void Windows::makeSettings() {
 #endif
     });
     settingsModel_ = model;
-    connect(settings_, &QWindow::visibleChanged, settings_, [window = settings_](bool visible) {
-        if (!visible) {
-            window->deleteLater();
-        }
-    });
+    connect(settings_, &QWindow::visibleChanged, settings_,
+            [window = static_cast<QWindow*>(settings_)](bool visible) {
+                if (!visible) {
+                    window->deleteLater();
+                }
+            });
 }
 
 void Windows::showWelcome() {
@@ -214,15 +215,20 @@ void Windows::showWelcome() {
     if (!welcome_) {
         return;
     }
-    if (QScreen* screen =
-            welcome_->screen() ? welcome_->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        welcome_->setPosition(area.center() -
-                              QPoint(welcome_->width() / 2, welcome_->height() / 2));
-    }
+    centreWelcome(welcome_);
     welcome_->show();
     welcome_->raise();
     welcome_->requestActivate();
+}
+
+void Windows::centreWelcome(QWindow* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    centredAt_ = area.center() - QPoint(window->width() / 2, window->height() / 2);
+    window->setPosition(centredAt_);
 }
 
 void Windows::makeWelcome() {
@@ -244,6 +250,15 @@ void Windows::makeWelcome() {
             welcome_->close();
         }
     });
+    // Its height settles once its texts are laid out, and follows them; it stays centred
+    // until the user moves it.
+    // (A plain window pointer: the signal may come while the window is being destroyed.)
+    connect(welcome_, &QWindow::heightChanged, this,
+            [this, window = static_cast<QWindow*>(welcome_)] {
+                if (window->position() == centredAt_) {
+                    centreWelcome(window);
+                }
+            });
     welcomeModel_ = std::move(model);
 }
 
