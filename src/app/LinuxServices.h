@@ -31,6 +31,7 @@ private:
     std::unique_ptr<SecretStore> secrets_;
     std::unique_ptr<HotKeyService> hotKeys_;
     std::unique_ptr<LoginItem> loginItem_;
+    std::unique_ptr<FocusWatcher> focus_;
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<BundleInfo> info_;
 };

@@ -1,6 +1,7 @@
 #include "store/AudioStore.h"
 
 #include "base/Assign.h"
+#include "base/Log.h"
 
 #include <QLocale>
 #include <QMetaType>
@@ -234,6 +235,7 @@ void AudioStore::rebuildTaps() {
     tapStarted_.clear();
     emit tapStartedChanged();
     failedTaps_.clear();
+    unmovableSets_.clear();
     emit failedTapsChanged();
     stopGlobalTap();
     readOutputDevice();
@@ -586,28 +588,25 @@ void AudioStore::applyTaps() {
         }
         if (auto failed = failedTaps_.find(set);
             failed != failedTaps_.end() && now - failed->second < retryPause) {
-            tapsFailed = true;
+            tapsFailed = tapsFailed || !isUnmovable(set);
             continue;
         }
         auto tap = std::make_unique<AppVolumeTap>(audio_, set, outputDevice_, false,
                                                   clampGain(effective(key).gain()));
         try {
             tap->start();
-        } catch (const AudioError&) {
+        } catch (const AudioError& error) {
             tap->stop();
-            failedTaps_[set] = now;
-            emit failedTapsChanged();
-            tapsFailed = true;
+            tapsFailed = recordFailedTap(set, error, now) || tapsFailed;
             continue;
         }
         taps_.emplace(key, std::move(tap));
         emit tapsChanged();
         tapStarted_.insert(key, now);
         emit tapStartedChanged();
-        if (failedTaps_.erase(set) > 0) {
-            emit failedTapsChanged();
-        }
+        forgetFailedTap(set);
     }
+    updateUnchangeable(desired);
 
     for (auto& [key, tap] : taps_) {
         tap->setTargetGain(clampGain(effective(key).gain()));
@@ -649,6 +648,42 @@ void AudioStore::applyGlobalTap(std::optional<float> gain, ProcessSet excluding)
     if (hadTap || globalTap_) {
         emit globalTapChanged();
     }
+}
+
+bool AudioStore::recordFailedTap(const ProcessSet& set, const AudioError& error, TimePoint now) {
+    failedTaps_[set] = now;
+    emit failedTapsChanged();
+    if (error.status() == audio::kStreamUnmovableError) {
+        unmovableSets_.insert(set);
+        return false;
+    }
+    unmovableSets_.erase(set);
+    return true;
+}
+
+void AudioStore::forgetFailedTap(const ProcessSet& set) {
+    unmovableSets_.erase(set);
+    if (failedTaps_.erase(set) > 0) {
+        emit failedTapsChanged();
+    }
+}
+
+// A source is unchangeable while its wanted tap last failed on a stream that cannot move; the
+// retry after the pause may find the stream gone or movable.
+void AudioStore::updateUnchangeable(const std::map<QString, ProcessSet>& desired) {
+    QStringList keys;
+    for (const auto& [key, set] : desired) {
+        if (!taps_.count(key) && isUnmovable(set)) {
+            keys.append(key);
+        }
+    }
+    for (const QString& key : keys) {
+        if (!unchangeableIDs_.contains(key)) {
+            qCWarning(lkStore) << "the streams of" << key
+                               << "are pinned to their device: its volume cannot be changed";
+        }
+    }
+    lk::assign(this, unchangeableIDs_, std::move(keys), &AudioStore::unchangeableIDsChanged);
 }
 
 bool AudioStore::needsPermission(bool tapsFailed) const {

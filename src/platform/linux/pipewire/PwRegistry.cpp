@@ -251,6 +251,7 @@ void PwRegistry::readNodeProps(PipeWireGraph::Node& node, const spa_dict* props)
     }
     node.applicationId = text(props, PW_KEY_APP_ID);
     node.linkGroup = text(props, "node.link-group");
+    node.isVirtual = flag(props, PW_KEY_NODE_VIRTUAL);
     node.dontReconnect = flag(props, PW_KEY_NODE_DONT_RECONNECT);
     node.captureSink = flag(props, PW_KEY_STREAM_CAPTURE_SINK);
     if (auto channels = number(props, PW_KEY_AUDIO_CHANNELS)) {
@@ -267,6 +268,15 @@ void PwRegistry::readClientProps(PipeWireGraph::Client& client, const spa_dict* 
     if (auto pid = number(props, PW_KEY_APP_PROCESS_ID)) {
         client.pid = std::int32_t(*pid);
     }
+    if (auto pid = number(props, PW_KEY_SEC_PID)) {
+        client.secPid = std::int32_t(*pid);
+    }
+    client.api = text(props, PW_KEY_CLIENT_API);
+    // pipewire-pulse runs as the pipewire binary; its pulse clients name their own binary.
+    const QString binary = text(props, PW_KEY_APP_PROCESS_BINARY);
+    client.serverSide = client.api.isEmpty() && (binary == QLatin1String("pipewire") ||
+                                                 binary == QLatin1String("wireplumber") ||
+                                                 binary == QLatin1String("pipewire-media-session"));
     client.applicationId = text(props, PW_KEY_APP_ID);
     client.portalAppId = text(props, "pipewire.access.portal.app_id");
 }

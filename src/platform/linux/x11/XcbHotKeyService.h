@@ -1,7 +1,9 @@
 // Global hot keys on X11: each registration is a passive key grab on the root window of our
 // own xcb connection, once per lock-key state, so Caps Lock and Num Lock do not matter. A
-// grab another client holds is refused. Presses are read on the main thread. Without an X
-// display (a pure Wayland session) every registration is refused.
+// grab another client holds is refused. Presses are read on the main thread. In a Wayland
+// session X grabs would only hear keys typed into X windows, so there the desktop portal's
+// global shortcuts are used, and without that portal (or without any X display) every
+// registration reports the service unavailable.
 #pragma once
 
 #include <QList>
@@ -10,6 +12,7 @@
 #include <memory>
 
 #include "platform/HotKeyService.h"
+#include "platform/linux/x11/PortalShortcuts.h"
 #include "platform/linux/x11/X11KeyTable.h"
 
 class QSocketNotifier;
@@ -21,11 +24,13 @@ namespace lk {
 class XcbHotKeyService : public HotKeyService {
     Q_OBJECT
 public:
-    // Connects to the display named by DISPLAY (none: no service).
+    // Connects to the display named by DISPLAY (none: no service), or, when WAYLAND_DISPLAY
+    // names a Wayland session, to the portal on the session bus.
     explicit XcbHotKeyService(QObject* parent = nullptr);
     ~XcbHotKeyService() override;
 
-    bool isAvailable() const { return connection_ != nullptr; }
+    bool isAvailable() const { return connection_ != nullptr || portal_ != nullptr; }
+    bool usesPortal() const { return portal_ != nullptr; }
 
     HotKeyRegistration registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                       HotKeyID id) override;
@@ -43,6 +48,17 @@ private:
     void ungrab(const Grab& grab);
     void readEvents();
     void closeConnection();
+    HotKeyRegistration registerWithPortal(std::uint32_t keyCode, std::uint32_t modifiers,
+                                          HotKeyID id);
+    void bindPortal();
+
+    struct PortalKey {
+        std::uint32_t keyCode = 0;
+        std::uint32_t modifiers = 0;
+        HotKeyID id;
+    };
+    std::unique_ptr<PortalShortcuts> portal_;
+    std::map<HotKeyRef, PortalKey> portalKeys_;
 
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;

@@ -88,18 +88,18 @@ void TestLinuxWorkspace::attribution_data() {
     QTest::addColumn<QString>("running");  // the app this pid is, empty when it is none
     QTest::addColumn<QString>("keyedTo");  // the app its responsible process is, or empty
 
-    QTest::newRow("browser is the scope leader") << 100 << "firefox"
-                                                 << "firefox";
+    QTest::newRow("browser is the scope leader") << 100 << "org.mozilla.firefox"
+                                                 << "org.mozilla.firefox";
     QTest::newRow("renderer keyed to its browser through the scope") << 102 << ""
-                                                                     << "firefox";
+                                                                     << "org.mozilla.firefox";
     QTest::newRow("app under /opt by its program") << 200 << "app"
                                                    << "app";
     QTest::newRow("helper under /opt/app keyed by folder") << 201 << ""
                                                            << "app";
-    QTest::newRow("tool in /usr/bin is its own app") << 301 << "mpv"
-                                                     << "mpv";
+    QTest::newRow("tool in /usr/bin is its own app") << 301 << "io.mpv.Mpv"
+                                                     << "io.mpv.Mpv";
     QTest::newRow("tool launched by a /usr/bin app answers to it") << 302 << ""
-                                                                   << "mpv";
+                                                                   << "io.mpv.Mpv";
     QTest::newRow("/usr/bin app claims no unrelated /usr/bin tool") << 303 << ""
                                                                     << "";
     QTest::newRow("terminal without entry is no app") << 300 << ""
@@ -112,8 +112,8 @@ void TestLinuxWorkspace::attribution_data() {
                                                             << "com.spotify.client";
     QTest::newRow("child in that sandbox") << 701 << ""
                                            << "com.spotify.client";
-    QTest::newRow("same program, entry named after it wins") << 800 << "chromium"
-                                                             << "chromium";
+    QTest::newRow("same program, entry named after it wins") << 800 << "org.chromium.Chromium"
+                                                             << "org.chromium.Chromium";
     QTest::newRow("same program, no entry named after it: neither") << 810 << ""
                                                                     << "";
     QTest::newRow("main binary of an exited launcher by its folder") << 900 << "us.zoom.xos"

@@ -1,0 +1,63 @@
+// Shortcuts in a Wayland session: X grabs would be taken on XWayland and never hear a key typed
+// into a Wayland window, so without the desktop portal's global shortcuts every registration
+// reports the service unavailable and no grab is taken. On X11 the same key registers.
+#include <xcb/xcb.h>
+
+#include <QTest>
+#include <cstdlib>
+
+#include "platform/linux/x11/XcbHotKeyService.h"
+
+using namespace lk;
+
+namespace {
+
+constexpr std::uint32_t kKey1 = 18;  // the "1" key
+constexpr std::uint32_t kControlOption = HotKeyModifier::control | HotKeyModifier::option;
+
+// Whether another X client can take control-alt-1 (it cannot while we hold it).
+bool otherClientCanGrab() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // Keycode 10 is "1" on Xvfb's keymap; Control and Mod1 (Alt).
+    auto cookie = xcb_grab_key_checked(c, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, 10,
+                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_generic_error_t* error = xcb_request_check(c, cookie);
+    const bool ok = error == nullptr;
+    std::free(error);
+    xcb_disconnect(c);
+    return ok;
+}
+
+}  // namespace
+
+class TestWaylandShortcuts : public QObject {
+    Q_OBJECT
+private slots:
+    void x11SessionGrabs() {
+        qunsetenv("WAYLAND_DISPLAY");
+        XcbHotKeyService service;
+        QVERIFY(service.isAvailable());
+        const HotKeyRegistration r = service.registerHotKey(kKey1, kControlOption, {1, 1});
+        QCOMPARE(r.status, 0);
+        QVERIFY(!otherClientCanGrab());
+        service.unregisterHotKey(*r.ref);
+        QVERIFY(otherClientCanGrab());
+    }
+
+    void waylandWithoutPortalIsUnavailable() {
+        // An X display is there too (XWayland), and the session bus has no portal.
+        QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
+        qputenv("WAYLAND_DISPLAY", "wayland-0");
+        XcbHotKeyService service;
+        QVERIFY(!service.isAvailable());
+        QVERIFY(!service.usesPortal());
+        const HotKeyRegistration r = service.registerHotKey(kKey1, kControlOption, {1, 1});
+        QCOMPARE(r.status, HotKeyService::unavailableStatus);
+        QCOMPARE(r.ref, std::nullopt);
+        QVERIFY(otherClientCanGrab());  // no grab taken behind the user's back
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWaylandShortcuts)
+#include "tst_e2e_x11_wayland.moc"
