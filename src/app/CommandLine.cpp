@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "app/AppDelegate.h"
+#include "platform/linux/core/BuiltBundleInfo.h"
 #include "scenes/SceneController.h"
 #include "store/AudioStore.h"
 
@@ -339,6 +340,11 @@ QString unusableUrls(const QStringList& urls) {
     return lines;
 }
 
+// The version the build wrote into the information dictionary.
+QString version() {
+    return BuiltBundleInfo().string(BundleInfo::shortVersionKey).value_or(QStringLiteral("?"));
+}
+
 // The answer to --help, --version and a command line the parser refuses: the same from the
 // process that is given it and from the instance.
 std::optional<Reply> answerAlone(const Command& command) {
@@ -346,7 +352,7 @@ std::optional<Reply> answerAlone(const Command& command) {
         case Command::Kind::help:
             return Reply{0, kHelp, {}};
         case Command::Kind::version:
-            return Reply{0, QStringLiteral("larkspindle %1\n").arg(QStringLiteral(LK_VERSION)), {}};
+            return Reply{0, QStringLiteral("larkspindle %1\n").arg(version()), {}};
         case Command::Kind::invalid:
             return failure(command.error + QStringLiteral(" (see larkspindle --help)"));
         case Command::Kind::launch:
