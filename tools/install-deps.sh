@@ -26,6 +26,8 @@ packages=(
   pipewire pipewire-pulse wireplumber pipewire-bin pulseaudio-utils libpipewire-0.3-dev sox
   # a sandboxed player for the flatpak attribution test
   bubblewrap
+  # a real player whose desktop entry the attribution tests start
+  mpv
   # OBS as a real test peer
   obs-studio
   python3

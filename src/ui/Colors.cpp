@@ -50,7 +50,7 @@ QColor Colors::tertiary() const {
 }
 
 QColor Colors::quaternaryFill() const {
-    return withAlpha(text_, dark_ ? 0.14 : 0.07);
+    return withAlpha(text_, dark_ ? 0.14 : 0.08);
 }
 
 QColor Colors::separator() const {

@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 
+#include "AppIconProvider.h"
 #include "SymbolImageProvider.h"
 #include "Symbols.h"
 
@@ -12,10 +13,10 @@ QUrl viewUrl(const QString& path) {
 }
 
 void prepareViewEngine(QQmlEngine& engine, AudioStore& store) {
-    Q_UNUSED(store);
     // Qt 6.4 puts the module's files under qrc:/Larkspindle/.
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QLatin1String(Symbols::providerID), new SymbolImageProvider);
+    engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider(store));
 }
 
 }  // namespace lk

@@ -74,9 +74,11 @@ public:
     SimSecretStore& secrets() { return secrets_; }
     SimHotKeyService& hotKeys() { return hotKeys_; }
     SimFocusWatcher& focus() { return focus_; }
+    HotKeyCenter& hotKeyCenter() { return hotKeyCenter_; }
     SimAudioHardware& audio() { return audio_; }
     SimProcessInfo& process() { return process_; }
     SimPrivacyService& privacy() { return privacy_; }
+    SimLoginItem& loginItem() { return loginItem_; }
     const Platform& platform() const { return platform_; }
 
     // The link key, made through the controller's own link if there is none yet.
