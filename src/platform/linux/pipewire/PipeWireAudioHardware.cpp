@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "platform/linux/pipewire/PwRegistry.h"
 #include "platform/linux/pipewire/PwThreadLoop.h"
+#include "platform/linux/pipewire/SandboxPid.h"
 #include "platform/linux/pipewire/TapFilter.h"
 #include "platform/linux/pipewire/TapRouting.h"
 #include "platform/linux/pipewire/TapSink.h"
@@ -370,7 +371,11 @@ bool PipeWireAudioHardware::attach() {
     if (!loop_->connectCore()) {
         return false;
     }
-    registry_ = std::make_unique<PwRegistry>(*loop_, [this] { onGraphChanged(); });
+    registry_ = std::make_unique<PwRegistry>(
+        *loop_, [this] { onGraphChanged(); },
+        [](std::int32_t pid, const QString& binary) {
+            return SandboxPid::hostPid(QStringLiteral("/proc"), pid, binary);
+        });
     // Globals, then the info and metadata events that binding them brought.
     const bool answered = loop_->sync(kServerTimeout) && loop_->sync(kServerTimeout);
     if (!answered) {

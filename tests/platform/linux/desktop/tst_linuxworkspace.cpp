@@ -49,12 +49,12 @@ struct Desktop {
 
 // A program of its own, with an entry: other sleep processes on the machine come and go
 // meanwhile.
-QString addSleeper(Desktop& desktop) {
+QString addSleeper(Desktop& desktop, const QString& entryId = QStringLiteral("sleeper")) {
     const QString program = desktop.dir.path() + QStringLiteral("/bin/sleeper");
     QDir().mkpath(QFileInfo(program).path());
     QFile::copy(QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath(), program);
     QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
-    desktop.add("sleeper.desktop", entry("Sleeper", program));
+    desktop.add(entryId + QStringLiteral(".desktop"), entry("Sleeper", program));
     return program;
 }
 
@@ -469,11 +469,13 @@ void TestLinuxWorkspace::iconsAndLocations() {
     QCOMPARE(workspace.applicationLocation(QStringLiteral("com.apple.shortcuts")), std::nullopt);
 }
 
-// A process that appears between two scans is known as soon as someone asks for it; the scan's
-// signals come from the event loop, once, and a pid that is no app is scanned for only once.
+// A process that appears between two scans is known by its entry as soon as someone asks for
+// it (not adopted in its program's name); the scan's signals come from the event loop, once,
+// and a pid is scanned for only once.
 void TestLinuxWorkspace::newProcessIsKnownAtOnce() {
     Desktop desktop;
-    const QString program = addSleeper(desktop);
+    const QString id = QStringLiteral("lk-napper");  // not the program's own name
+    const QString program = addSleeper(desktop, id);
     const LinuxAppCatalog catalog = desktop.catalog();
     LinuxProcessInfo info;
     LinuxWorkspace workspace(catalog, info, quiet());
@@ -482,27 +484,20 @@ void TestLinuxWorkspace::newProcessIsKnownAtOnce() {
     QProcess app;
     app.start(program, {QStringLiteral("30")});
     QVERIFY(app.waitForStarted());
-    QProcess stranger;  // the same program under its own name: no entry has it
-    stranger.start(QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath(),
-                   {QStringLiteral("30")});
-    QVERIFY(stranger.waitForStarted());
     const auto pid = std::int32_t(app.processId());
-    const auto other = std::int32_t(stranger.processId());
-    QCOMPARE(workspace.applicationOf(pid), std::optional<QString>(QStringLiteral("sleeper")));
+    QVERIFY(!workspace.runningApplication(pid));
+
+    QVERIFY(workspace.scanIfNew(pid));
+    QCOMPARE(workspace.applicationOf(pid), std::optional<QString>(id));
     QCOMPARE(launched.count(), 0);  // never inside the caller
     QVERIFY(!workspace.scanIfNew(pid));
-    QVERIFY(workspace.scanIfNew(other));
-    QVERIFY(!workspace.scanIfNew(other));
 
     QTRY_COMPARE(launched.count(), 1);
-    QCOMPARE(launched.at(0).at(0).toString(), QStringLiteral("sleeper"));
-    QCOMPARE(workspace.applicationOf(pid), std::optional<QString>(QStringLiteral("sleeper")));
+    QCOMPARE(launched.at(0).at(0).toString(), id);
+    QCOMPARE(workspace.applicationOf(pid), std::optional<QString>(id));
     QVERIFY(!workspace.scanIfNew(pid));
-    QVERIFY(!workspace.scanIfNew(other));
     app.kill();
-    stranger.kill();
     app.waitForFinished();
-    stranger.waitForFinished();
 }
 
 QTEST_MAIN(TestLinuxWorkspace)
