@@ -58,10 +58,11 @@ QString portalId(HotKeyRef ref) {
 
 }  // namespace
 
-XcbHotKeyService::XcbHotKeyService(QObject* parent) : HotKeyService(parent) {
+XcbHotKeyService::XcbHotKeyService(QObject* parent, std::optional<QDBusConnection> portalBus)
+    : HotKeyService(parent) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (wayland && *wayland) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusConnection bus = portalBus.value_or(QDBusConnection::sessionBus());
         if (PortalShortcuts::isPresent(bus)) {
             portal_ = std::make_unique<PortalShortcuts>(bus);
             connect(portal_.get(), &PortalShortcuts::activated, this, [this](const QString& id) {

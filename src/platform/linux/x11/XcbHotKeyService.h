@@ -6,6 +6,7 @@
 // registration reports the service unavailable.
 #pragma once
 
+#include <QDBusConnection>
 #include <QList>
 #include <cstdint>
 #include <map>
@@ -26,8 +27,9 @@ class XcbHotKeyService : public HotKeyService {
     Q_OBJECT
 public:
     // Connects to the display named by DISPLAY (none: no service), or, when WAYLAND_DISPLAY
-    // names a Wayland session, to the portal on the session bus.
-    explicit XcbHotKeyService(QObject* parent = nullptr);
+    // names a Wayland session, to the portal on `portalBus` (the session bus when absent).
+    explicit XcbHotKeyService(QObject* parent = nullptr,
+                              std::optional<QDBusConnection> portalBus = std::nullopt);
     ~XcbHotKeyService() override;
 
     bool isAvailable() const { return connection_ != nullptr || portal_ != nullptr; }
