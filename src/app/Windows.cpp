@@ -84,7 +84,8 @@ void Windows::makeTray() {
             [this] { tray_->setToolTip(label_->label()); });
     connect(tray_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) {
+                // Two quick clicks come as a click and a double click: each one toggles.
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
                     togglePopover();
                 }
             });
