@@ -1,6 +1,7 @@
 // The real program on an X server with no tray host: the popover opens as an ordinary window
 // at start, closing it leaves the program running, and a second bare launch brings it back.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -12,6 +13,28 @@ QString visibleWindow(const QString& name) {
     xdotool.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", name});
     xdotool.waitForFinished(5000);
     return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
+}
+
+// The first visible window named `name` once there is one, or empty after `ms`.
+QString waitForWindow(const QString& name, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    QString window;
+    while ((window = visibleWindow(name)).isEmpty() && clock.elapsed() < ms) {
+        QTest::qWait(100);
+    }
+    return window;
+}
+bool waitForNoWindow(const QString& name, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!visibleWindow(name).isEmpty()) {
+        if (clock.elapsed() > ms) {
+            return false;
+        }
+        QTest::qWait(100);
+    }
+    return true;
 }
 
 void run(const QStringList& arguments) {
@@ -54,14 +77,14 @@ private slots:
         first_.start(program_, {});
         QVERIFY(first_.waitForStarted());
 
-        QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = visibleWindow("^Larkspindle$")).isEmpty(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow("^Welcome to Larkspindle$").isEmpty(), 1000);
+        const QString window = waitForWindow("^Larkspindle$", 20000);
+        QVERIFY(!window.isEmpty());
+        QVERIFY(visibleWindow("^Welcome to Larkspindle$").isEmpty());
 
         // Closed by the user (Escape in it): gone, but the program keeps running.
         run({"windowfocus", "--sync", window});
         run({"key", "--window", window, "Escape"});
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindow("^Larkspindle$").isEmpty(), 5000);
+        QVERIFY(waitForNoWindow("^Larkspindle$", 5000));
         QTest::qWait(300);
         QCOMPARE(first_.state(), QProcess::Running);
 
@@ -71,7 +94,7 @@ private slots:
         second.start(program_, {});
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow("^Larkspindle$").isEmpty(), 10000);
+        QVERIFY(!waitForWindow("^Larkspindle$", 10000).isEmpty());
         QCOMPARE(first_.state(), QProcess::Running);
     }
 };
