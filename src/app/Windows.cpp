@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTranslator>
 
 #include "base/Log.h"
 #include "platform/Platform.h"
@@ -36,8 +37,14 @@ Windows::Windows(AudioStore& audio, SceneController& scenes, const Platform& pla
       scenes_(scenes),
       platform_(platform),
       info_(info),
-      useTray_(useTray),
-      label_(std::make_unique<MenuBarIcon>(audio, scenes)) {
+      useTray_(useTray) {
+    // The texts in the desktop's language, where a translation exists.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(), QStringLiteral("larkspindle"), QStringLiteral("_"),
+                         QStringLiteral(":/i18n"))) {
+        QCoreApplication::installTranslator(translator);
+    }
+    label_ = std::make_unique<MenuBarIcon>(audio, scenes);
     prepareViewEngine(engine_, audio_);
     makePopover();
     if (useTray_) {
@@ -87,7 +94,8 @@ void Windows::makeTray() {
             [this] { tray_->setToolTip(label_->label()); });
     connect(tray_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) {
+                // Two quick clicks come as a click and a double click: each one toggles.
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
                     togglePopover();
                 }
             });

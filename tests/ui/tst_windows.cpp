@@ -1,6 +1,7 @@
 // The window owner offscreen: the popover toggled from the tray, closed by Escape and by focus
 // loss, the no-tray window that comes back on a bare relaunch, the tray's menu and tooltip.
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -87,6 +88,9 @@ private slots:
         windows.togglePopover();
         QTRY_VERIFY(popover->isVisible());
     }
+
+    // The build compiles every translation file in (here the source-language template).
+    void translationsAreBuiltIn() { QVERIFY(QFile::exists(":/i18n/larkspindle.qm")); }
 
     void trayMenuAndToolTip() {
         ViewRig rig(welcomed);
