@@ -200,12 +200,14 @@ void Windows::makeSettings() {
 #endif
     });
     settingsModel_ = model;
-    connect(settings_, &QWindow::visibleChanged, settings_,
-            [window = static_cast<QWindow*>(settings_)](bool visible) {
-                if (!visible) {
-                    window->deleteLater();
-                }
-            });
+    // Held as a QObject: a window being destroyed reports itself hidden after its Qt Quick
+    // part is gone.
+    QObject* window = settings_;
+    connect(settings_, &QWindow::visibleChanged, window, [window](bool visible) {
+        if (!visible) {
+            window->deleteLater();
+        }
+    });
 }
 
 void Windows::showWelcome() {
