@@ -496,6 +496,11 @@ std::optional<RunningApp> LinuxWorkspace::adopt(std::int32_t pid) {
 
 std::optional<QString> LinuxWorkspace::applicationOf(std::int32_t pid) {
     auto app = runningApplication(pid);
+    // A process that just began to play is known at once, not at the next timed scan, and
+    // before a program without an entry is adopted in its name.
+    if (!app && scanIfNew(pid)) {
+        app = runningApplication(pid);
+    }
     if (!app) {
         std::int32_t leader = process_.leaderOf(pid);
         if (leader > 0 && leader != pid) {

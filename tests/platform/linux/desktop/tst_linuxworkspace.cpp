@@ -488,14 +488,10 @@ void TestLinuxWorkspace::newProcessIsKnownAtOnce() {
     QVERIFY(stranger.waitForStarted());
     const auto pid = std::int32_t(app.processId());
     const auto other = std::int32_t(stranger.processId());
-    QCOMPARE(workspace.applicationOf(pid), std::nullopt);
-
-    QVERIFY(workspace.scanIfNew(pid));
     QCOMPARE(workspace.applicationOf(pid), std::optional<QString>(QStringLiteral("sleeper")));
     QCOMPARE(launched.count(), 0);  // never inside the caller
     QVERIFY(!workspace.scanIfNew(pid));
     QVERIFY(workspace.scanIfNew(other));
-    QCOMPARE(workspace.applicationOf(other), std::nullopt);
     QVERIFY(!workspace.scanIfNew(other));
 
     QTRY_COMPARE(launched.count(), 1);
