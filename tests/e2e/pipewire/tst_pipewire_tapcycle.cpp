@@ -53,8 +53,9 @@ private slots:
               t.elapsed());
         QCOMPARE(started, rounds);
         QVERIFY(app->state() == QProcess::Running);
-        QCOMPARE(hw.leftovers(),
-                 QStringLiteral("0 tap sinks, 0 aggregate devices, 0 moved streams"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            hw.leftovers(), QStringLiteral("0 tap sinks, 0 aggregate devices, 0 moved streams"),
+            PipeWireAudioHardware::kLingerMs * 3);
     }
 };
 
