@@ -11,8 +11,6 @@
 #include "app/Windows.h"
 #include "platform/sim/SimBundleInfo.h"
 
-Q_DECLARE_METATYPE(std::optional<bool>)
-
 namespace lk {
 
 namespace {
@@ -42,11 +40,12 @@ struct Launch {
     QVariant shown() { return system.defaults().value(QStringLiteral("didShowWelcome")); }
 };
 
-std::function<void(SceneFixture&)> stored(std::optional<bool> didShow, std::intptr_t answer) {
+// `didShow` as stored; an invalid one is none.
+std::function<void(SceneFixture&)> stored(const QVariant& didShow, std::intptr_t answer) {
     return [didShow, answer](SceneFixture& s) {
         s.privacy().setPreflightResult(answer);
-        if (didShow) {
-            s.defaults().setValue(QStringLiteral("didShowWelcome"), *didShow);
+        if (didShow.isValid()) {
+            s.defaults().setValue(QStringLiteral("didShowWelcome"), didShow);
         }
     };
 }
@@ -58,19 +57,19 @@ class TestWindowOwner : public QObject {
 
 private slots:
     void welcomeAtStart_data() {
-        QTest::addColumn<std::optional<bool>>("didShow");
+        QTest::addColumn<QVariant>("didShow");
         QTest::addColumn<std::intptr_t>("answer");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("first launch") << std::optional<bool>() << granted << true;
-        QTest::newRow("finished before") << std::optional<bool>(true) << granted << false;
-        QTest::newRow("finished, access refused") << std::optional<bool>(true) << refused << false;
-        QTest::newRow("finished, still undecided")
-            << std::optional<bool>(true) << undecided << true;
-        QTest::newRow("closed before, not finished")
-            << std::optional<bool>(false) << granted << true;
+        QTest::newRow("first launch") << QVariant() << granted << true;
+        QTest::newRow("finished before") << QVariant(true) << granted << false;
+        QTest::newRow("finished, access refused") << QVariant(true) << refused << false;
+        QTest::newRow("finished, still undecided") << QVariant(true) << undecided << true;
+        QTest::newRow("closed before, not finished") << QVariant(false) << granted << true;
+        QTest::newRow("a stored value of another type")
+            << QVariant(QStringLiteral("true")) << granted << true;
     }
     void welcomeAtStart() {
-        QFETCH(std::optional<bool>, didShow);
+        QFETCH(QVariant, didShow);
         QFETCH(std::intptr_t, answer);
         QFETCH(bool, shown);
         Launch launch(stored(didShow, answer));
@@ -80,7 +79,7 @@ private slots:
 
     // Finishing records it and closes the window; the window is kept and shown again as is.
     void finishingRecordsIt() {
-        Launch launch(stored(std::nullopt, undecided));
+        Launch launch(stored(QVariant(), undecided));
         QPointer<QQuickWindow> welcome = launch.windows->welcome();
         QVERIFY(welcome && welcome->isVisible());
         QCOMPARE(welcome->title(), QStringLiteral("Welcome to Larkspindle"));
@@ -98,14 +97,14 @@ private slots:
     // The close button records nothing, so the next launch shows it again.
     void closeButtonRecordsNothing() {
         {
-            Launch first(stored(std::nullopt, granted));
+            Launch first(stored(QVariant(), granted));
             QQuickWindow* welcome = first.windows->welcome();
             QVERIFY(welcome);
             welcome->close();
             QVERIFY(!welcome->isVisible());
             QCOMPARE(first.shown(), QVariant());
         }
-        Launch second(stored(std::nullopt, granted));
+        Launch second(stored(QVariant(), granted));
         QVERIFY(second.windows->welcome() && second.windows->welcome()->isVisible());
         QTest::keyClick(second.windows->welcome(), Qt::Key_Return);
         QCOMPARE(second.shown(), QVariant(true));

@@ -46,6 +46,7 @@ Window {
             id: tabs
             objectName: "settingsTabs"
             Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 3 * 76 + 2 * spacing
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             spacing: 4
