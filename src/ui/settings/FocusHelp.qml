@@ -13,6 +13,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    focus: true
     padding: 20
     width: 460
     closePolicy: Popup.CloseOnEscape
@@ -20,6 +21,9 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 14
+        // Done is the default button: Return presses it wherever the focus is in the sheet.
+        Keys.onReturnPressed: doneButton.clicked()
+        Keys.onEnterPressed: doneButton.clicked()
 
         Label {
             objectName: "focusTitle"
@@ -69,13 +73,12 @@ Popup {
             }
             Item { Layout.fillWidth: true }
             Button {
+                id: doneButton
                 objectName: "focusDone"
                 text: qsTr("Done")
                 highlighted: true
                 focus: true
                 Accessible.name: text
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: root.close()
             }
         }
