@@ -1,5 +1,5 @@
 # The two set-up commands: `make run` and `make test`. Both install what they need first.
-.PHONY: run test deps build demo bench fuzz format screenshots
+.PHONY: run test deps build demo bench fuzz format screenshots package
 
 deps:
 	@bash tools/install-deps.sh
@@ -20,6 +20,12 @@ screenshots: build
 
 test: deps
 	bash tools/test.sh
+
+# A Debian package of a Release build: build/release/larkspindle_VERSION_ARCH.deb.
+package: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target larkspindle
+	cd build/release && cpack
 
 bench: deps
 	cmake --preset release >/dev/null

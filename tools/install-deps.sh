@@ -20,12 +20,14 @@ packages=(
   dbus gnome-keyring libsecret-tools
   # Do Not Disturb: GNOME's setting through GSettings and dconf
   libglib2.0-dev libglib2.0-bin dconf-service dconf-gsettings-backend gsettings-desktop-schemas
-  # desktop integration: URL handler and entry checks
-  xdg-utils desktop-file-utils
+  # desktop integration: URL handler and entry checks, AppStream, the Debian package
+  xdg-utils desktop-file-utils appstream dpkg-dev hicolor-icon-theme adwaita-icon-theme
   # audio
   pipewire pipewire-pulse wireplumber pipewire-bin pulseaudio-utils libpipewire-0.3-dev sox
   # a sandboxed player for the flatpak attribution test
   bubblewrap
+  # a real player whose desktop entry the attribution tests start
+  mpv
   # OBS as a real test peer
   obs-studio
   python3

@@ -321,10 +321,10 @@ QString stateText(const SoundSource& source) {
     return QString::number(static_cast<int>(std::round(source.volume * 100))) + u'%';
 }
 
+// The URL without its query, which holds the link key.
 QString redacted(const QString& url) {
-    static const QRegularExpression key(QStringLiteral(R"(([?&]key=)[^&#]*)"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    return QString(url).replace(key, QStringLiteral("\\1…"));
+    const qsizetype query = url.indexOf(u'?');
+    return query < 0 ? url : url.left(query + 1) + u'…';
 }
 
 QString unusableUrls(const QStringList& urls) {
@@ -337,6 +337,23 @@ QString unusableUrls(const QStringList& urls) {
                      .arg(quoted(redacted(url)));
     }
     return lines;
+}
+
+// The answer to --help, --version and a command line the parser refuses: the same from the
+// process that is given it and from the instance.
+std::optional<Reply> answerAlone(const Command& command) {
+    switch (command.kind) {
+        case Command::Kind::help:
+            return Reply{0, kHelp, {}};
+        case Command::Kind::version:
+            return Reply{0, QStringLiteral("larkspindle %1\n").arg(QStringLiteral(LK_VERSION)), {}};
+        case Command::Kind::invalid:
+            return failure(command.error + QStringLiteral(" (see larkspindle --help)"));
+        case Command::Kind::launch:
+        case Command::Kind::verb:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -362,20 +379,12 @@ int CommandLine::print(const Reply& reply) {
     return reply.status;
 }
 
-int CommandLine::runClient(const SingleInstance& instance, const QStringList& arguments) {
-    const Command command = parse(arguments);
-    switch (command.kind) {
-        case Command::Kind::help:
-            return print({0, kHelp, {}});
-        case Command::Kind::version:
-            return print(
-                {0, QStringLiteral("larkspindle %1\n").arg(QStringLiteral(LK_VERSION)), {}});
-        case Command::Kind::invalid:
-            return print(failure(command.error + QStringLiteral(" (see larkspindle --help)")));
-        case Command::Kind::launch:
-        case Command::Kind::verb:
-            break;
+int CommandLine::runClient(const QStringList& arguments, const QString& socketPath) {
+    if (const auto alone = answerAlone(parse(arguments))) {
+        return print(*alone);
     }
+    const SingleInstance instance(socketPath.isEmpty() ? SingleInstance::defaultPath()
+                                                       : socketPath);
     // An instance that holds the lock but does not listen yet is starting: wait for it.
     for (int attempt = 0; attempt < 30; ++attempt) {
         if (const auto reply = instance.send(arguments)) {
@@ -410,19 +419,12 @@ std::optional<int> CommandLine::handOver(SingleInstance& instance, const QString
 
 Reply CommandLine::run(const QStringList& arguments) {
     const Command command = parse(arguments);
-    switch (command.kind) {
-        case Command::Kind::help:
-            return {0, kHelp, {}};
-        case Command::Kind::version:
-            return {0, QStringLiteral("larkspindle %1\n").arg(QStringLiteral(LK_VERSION)), {}};
-        case Command::Kind::invalid:
-            return failure(command.error + QStringLiteral(" (see larkspindle --help)"));
-        case Command::Kind::launch: {
-            const QStringList unused = delegate_.relaunched(command.operands);
-            return {unused.isEmpty() ? 0 : failed, {}, unusableUrls(unused)};
-        }
-        case Command::Kind::verb:
-            break;
+    if (const auto alone = answerAlone(command)) {
+        return *alone;
+    }
+    if (command.kind == Command::Kind::launch) {
+        const QStringList unused = delegate_.relaunched(command.operands);
+        return {unused.isEmpty() ? 0 : failed, {}, unusableUrls(unused)};
     }
     return runVerb(command.verb, command.operands, command.json);
 }

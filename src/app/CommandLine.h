@@ -27,9 +27,10 @@ public:
     static QStringList arguments(int argc, char** argv);
     // No verb, no --help or --version: the program starts, or hands its URLs over.
     static bool isLaunch(const QStringList& arguments);
-    // --help, --version, a command line the parser refuses, or a verb for the running
-    // instance: prints the outcome and gives the exit status.
-    static int runClient(const SingleInstance& instance, const QStringList& arguments);
+    // --help, --version, a command line the parser refuses, or a verb for the instance that
+    // listens at `socketPath` (empty: the program's own): prints the outcome and gives the
+    // exit status.
+    static int runClient(const QStringList& arguments, const QString& socketPath = {});
     // A launch: when another instance runs, hands it the URLs, prints its reply and gives its
     // exit status. None when this process is now the instance, or must run on its own.
     static std::optional<int> handOver(SingleInstance& instance, const QStringList& arguments);

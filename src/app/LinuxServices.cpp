@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 
+#include "platform/linux/core/BuiltBundleInfo.h"
 #include "platform/linux/core/JsonDefaults.h"
 #include "platform/linux/core/LinuxPrivacyService.h"
 #include "platform/linux/core/SystemClock.h"
@@ -16,6 +17,7 @@
 #include "platform/linux/pipewire/PipeWireAudioHardware.h"
 #include "platform/linux/secrets/KeychainSecretStore.h"
 #include "platform/linux/x11/XcbHotKeyService.h"
+#include "store/SystemSoundName.h"
 
 namespace lk {
 
@@ -24,6 +26,9 @@ LinuxServices::LinuxServices() {
     auto catalog = std::make_unique<LinuxAppCatalog>(LinuxAppCatalog::Environment::current());
     LinuxWorkspace::Options options;
     options.sleepBus = QDBusConnection::systemBus();
+    options.isSystemSound = [](const QString& name) {
+        return SystemSoundName::name(std::nullopt, name) != SystemSoundName::groups().last().name;
+    };
     auto workspace = std::make_unique<LinuxWorkspace>(*catalog, *process, options);
 
     auto audio = std::make_unique<PipeWireAudioHardware>(static_cast<std::int32_t>(getpid()));
@@ -31,6 +36,9 @@ LinuxServices::LinuxServices() {
     // what the installed rows are keyed by, so it comes first.
     audio->setBundleResolver(
         [desktop = workspace.get()](std::int32_t pid, const std::optional<QString>& reported) {
+            // A process that just began to play is known at once, not at the next scan, and
+            // before a program without an entry is adopted in its name.
+            desktop->scanIfNew(pid);
             if (auto app = desktop->applicationOf(pid)) {
                 return app;
             }
@@ -47,6 +55,7 @@ LinuxServices::LinuxServices() {
     defaults_ = std::make_unique<JsonDefaults>();
     clock_ = std::make_unique<SystemClock>();
     focus_ = std::make_unique<LinuxFocusWatcher>();
+    info_ = std::make_unique<BuiltBundleInfo>();
     platform_ = std::make_unique<Platform>(Platform{*audio_, *process_, *workspace_, *catalog_,
                                                     *defaults_, *clock_, *privacy_, *secrets_,
                                                     *hotKeys_, *loginItem_, *focus_});

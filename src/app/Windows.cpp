@@ -8,11 +8,15 @@
 #include <QScreen>
 
 #include "base/Log.h"
+#include "platform/Platform.h"
 #include "scenes/SceneController.h"
 #include "store/AudioStore.h"
 #include "ui/MenuBarIcon.h"
 #include "ui/PopoverPlacement.h"
 #include "ui/ViewEngine.h"
+#include "ui/settings/ScenesPaneModel.h"
+#include "ui/settings/SettingsModel.h"
+#include "ui/welcome/WelcomeModel.h"
 
 Q_IMPORT_QML_PLUGIN(LarkspindlePlugin)
 
@@ -23,10 +27,13 @@ namespace {
 constexpr qint64 kSameClickMs = 300;
 }  // namespace
 
-Windows::Windows(AudioStore& audio, SceneController& scenes, bool useTray, QObject* parent)
+Windows::Windows(AudioStore& audio, SceneController& scenes, const Platform& platform,
+                 const BundleInfo& info, bool useTray, QObject* parent)
     : QObject(parent),
       audio_(audio),
       scenes_(scenes),
+      platform_(platform),
+      info_(info),
       useTray_(useTray),
       label_(std::make_unique<MenuBarIcon>(audio, scenes)) {
     prepareViewEngine(engine_, audio_);
@@ -37,6 +44,8 @@ Windows::Windows(AudioStore& audio, SceneController& scenes, bool useTray, QObje
 }
 
 Windows::~Windows() {
+    delete settings_;
+    delete welcome_;
     delete popover_;
 }
 
@@ -87,6 +96,9 @@ void Windows::start() {
         tray_->show();
     } else {
         showPopover();
+    }
+    if (WelcomeModel::isNeeded(platform_.defaults, audio_.permission()->status())) {
+        showWelcome();
     }
 }
 
@@ -147,11 +159,88 @@ void Windows::popoverActiveChanged() {
 }
 
 void Windows::openSettings() {
-    // Filled by the `settings` branch: make the Settings window and bring it to the front.
+    if (!settings_) {
+        makeSettings();
+    }
+    if (settings_) {
+        settings_->show();
+        settings_->raise();
+        settings_->requestActivate();
+    }
+}
+
+void Windows::makeSettings() {
+    if (!network_) {
+        network_ = std::make_unique<QNetworkAccessManager>();
+    }
+    auto* model = new SettingsModel(
+        platform_.defaults, {platform_.defaults, platform_.loginItem, info_, platform_.workspace,
+                             platform_.catalog, *network_, platform_.clock});
+    auto* scenesPane = new ScenesPaneModel({scenes_, audio_, scenes_.hotKeys(), platform_.secrets,
+                                            platform_.focus, platform_.clock, QLocale()});
+    QQmlComponent component(&engine_, viewUrl(QStringLiteral("settings/SettingsWindow.qml")));
+    QObject* object = component.createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue(model)},
+         {QStringLiteral("scenesPane"), QVariant::fromValue(scenesPane)},
+         {QStringLiteral("store"), QVariant::fromValue(&audio_)},
+         {QStringLiteral("scenes"), QVariant::fromValue(&scenes_)}});
+    settings_ = qobject_cast<QQuickWindow*>(object);
+    if (!settings_) {
+        qCCritical(lkUi) << "the Settings window could not be made:" << component.errorString();
+        delete object;
+        delete model;
+        delete scenesPane;
+        return;
+    }
+    // The panes go after the window that shows them, so their memory goes back when it closes.
+    connect(settings_, &QObject::destroyed, model, &QObject::deleteLater);
+    connect(settings_, &QObject::destroyed, scenesPane, &QObject::deleteLater);
+    settingsModel_ = model;
+    connect(settings_, &QWindow::visibleChanged, settings_, [window = settings_](bool visible) {
+        if (!visible) {
+            window->deleteLater();
+        }
+    });
 }
 
 void Windows::showWelcome() {
-    // Filled by the `settings` branch: show the kept Welcome window, made on first use.
+    if (!welcome_) {
+        makeWelcome();
+    }
+    if (!welcome_) {
+        return;
+    }
+    if (QScreen* screen =
+            welcome_->screen() ? welcome_->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        welcome_->setPosition(area.center() -
+                              QPoint(welcome_->width() / 2, welcome_->height() / 2));
+    }
+    welcome_->show();
+    welcome_->raise();
+    welcome_->requestActivate();
+}
+
+void Windows::makeWelcome() {
+    auto model = std::make_unique<WelcomeModel>(*audio_.permission(), platform_.loginItem,
+                                                platform_.workspace);
+    QQmlComponent component(&engine_, viewUrl(QStringLiteral("welcome/WelcomeWindow.qml")));
+    QObject* object = component.createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue(model.get())}});
+    welcome_ = qobject_cast<QQuickWindow*>(object);
+    if (!welcome_) {
+        qCCritical(lkUi) << "the Welcome window could not be made:" << component.errorString();
+        delete object;
+        return;
+    }
+    // Finishing records it; the close button does not, so it comes back at the next launch.
+    connect(model.get(), &WelcomeModel::done, this, [this] {
+        platform_.defaults.setValue(WelcomeModel::shownKey, true);
+        if (welcome_) {
+            welcome_->close();
+        }
+    });
+    welcomeModel_ = std::move(model);
 }
 
 }  // namespace lk

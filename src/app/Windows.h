@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -15,14 +16,20 @@
 namespace lk {
 
 class AudioStore;
+class BundleInfo;
 class MenuBarIcon;
 class SceneController;
+class SettingsModel;
+class WelcomeModel;
+struct Platform;
 
 class Windows : public QObject {
     Q_OBJECT
 public:
     // `useTray` false (no tray host on this desktop): the popover is an ordinary window.
-    Windows(AudioStore& audio, SceneController& scenes, bool useTray, QObject* parent = nullptr);
+    // `platform` and `info` serve the Settings and Welcome windows.
+    Windows(AudioStore& audio, SceneController& scenes, const Platform& platform,
+            const BundleInfo& info, bool useTray, QObject* parent = nullptr);
     ~Windows() override;
 
     QQmlEngine& engine() { return engine_; }
@@ -30,9 +37,13 @@ public:
     QSystemTrayIcon* tray() const { return tray_.get(); }
     const MenuBarIcon& label() const { return *label_; }
     bool usesTray() const { return useTray_; }
+    // The open Settings window and the kept Welcome window, null while there is none.
+    QQuickWindow* settings() const { return settings_; }
+    QQuickWindow* welcome() const { return welcome_; }
 
 public slots:
-    // What the program shows at start: the tray icon, or the popover as a window without one.
+    // What the program shows at start: the tray icon, or the popover as a window without one;
+    // then the Welcome window when the welcome was never finished or access is undecided.
     void start();
 
     // Left click on the tray icon: opens the popover beside it, or closes it.
@@ -41,9 +52,10 @@ public slots:
     void showPopover();
     void hidePopover();
 
-    // Filled by the settings branch: opens the Settings window (made when opened).
+    // Opens the Settings window, made when opened and destroyed when closed, and brings it to
+    // the front.
     void openSettings();
-    // Filled by the settings branch: shows the Welcome window (kept once made).
+    // Shows the Welcome window, made on first use and kept, centred and in front.
     void showWelcome();
 
 signals:
@@ -56,11 +68,22 @@ private:
     void placePopover();
     void popoverActiveChanged();
 
+    void makeSettings();
+    void makeWelcome();
+
     AudioStore& audio_;
     SceneController& scenes_;
+    const Platform& platform_;
+    const BundleInfo& info_;
     bool useTray_;
     QQmlEngine engine_;
     QPointer<QQuickWindow> popover_;
+    // The update feed's client, made when Settings first opens.
+    std::unique_ptr<QNetworkAccessManager> network_;
+    QPointer<QQuickWindow> settings_;
+    QPointer<SettingsModel> settingsModel_;
+    QPointer<QQuickWindow> welcome_;
+    std::unique_ptr<WelcomeModel> welcomeModel_;
     std::unique_ptr<MenuBarIcon> label_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;

@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
     if (!lk::CommandLine::isLaunch(arguments)) {
         // --help, --version and the verbs need no display.
         QCoreApplication app(argc, argv);
-        return lk::CommandLine::runClient(lk::SingleInstance(lk::SingleInstance::defaultPath()),
-                                          arguments);
+        return lk::CommandLine::runClient(arguments);
     }
     if (const auto problem =
             lk::DisplayCheck::problem(QProcessEnvironment::systemEnvironment(), arguments)) {
@@ -45,7 +44,7 @@ int main(int argc, char** argv) {
     // Qt's native virtual key is the X keysym, on X11 and Wayland alike.
     lk::HotKeyCenter::shared().setKeyTranslator(&lk::X11KeyTable::macKeyCode);
     lk::AppDelegate delegate(services.platform(), lk::HotKeyCenter::shared());
-    lk::Windows windows(delegate.audio(), delegate.scenes(),
+    lk::Windows windows(delegate.audio(), delegate.scenes(), services.platform(), services.info(),
                         QSystemTrayIcon::isSystemTrayAvailable());
     QObject::connect(&delegate, &lk::AppDelegate::reopenRequested, &windows,
                      &lk::Windows::showPopover);

@@ -67,7 +67,7 @@ private slots:
                 f.audio().addProcess(101, firefox, true);
                 f.audio().addProcess(102, nightly, false);
                 f.audio().addProcess(103, radio, true);
-                f.audio().addProcess(104, QStringLiteral("com.apple.usernoted"), false);
+                f.audio().addProcess(104, QStringLiteral("dunst"), false);
             });
         hotKeys_ = std::make_unique<HotKeyCenter>();
         hotKeys_->setService(&system_->hotKeys());
@@ -262,6 +262,20 @@ private slots:
         }
     }
 
+    void helpAndVersionNeedNoInstance() {
+        instance_.reset();
+        const ChildRun help = larkspindle({"--help"});
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.startsWith("Usage: larkspindle [URL...]\n"));
+        QVERIFY(help.out.contains("volume APP PERCENT"));
+        const ChildRun version = larkspindle({"-v"});
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, "larkspindle " LK_VERSION "\n");
+        const ChildRun unknown = larkspindle({"--loud"});
+        QCOMPARE(unknown.status, CommandLine::failed);
+        QCOMPARE(unknown.err, "larkspindle: Unknown option 'loud'. (see larkspindle --help)\n");
+    }
+
     void withoutInstanceAVerbExitsTwo() {
         instance_.reset();
         const ChildRun run = larkspindle({"mute", "Firefox"});
@@ -275,7 +289,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == "--client") {
-        return CommandLine::runClient(SingleInstance(args[2]), args.mid(3));
+        return CommandLine::runClient(args.mid(3), args[2]);
     }
     TestAppCommandLine test;
     return QTest::qExec(&test, argc, argv);

@@ -78,6 +78,7 @@ public:
     SimAudioHardware& audio() { return audio_; }
     SimProcessInfo& process() { return process_; }
     SimPrivacyService& privacy() { return privacy_; }
+    SimLoginItem& loginItem() { return loginItem_; }
     const Platform& platform() const { return platform_; }
 
     // The link key, made through the controller's own link if there is none yet.

@@ -41,29 +41,7 @@ public:
         return window;
     }
 
-    // Every visible item named `name` in the drawn tree (list delegates included), in order.
-    QList<QQuickItem*> items(const QString& name) const {
-        QList<QQuickItem*> found;
-        if (QQuickWindow* window = rig_.window()) {
-            collect(window->contentItem(), name, found);
-        }
-        return found;
-    }
-
 private:
-    static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
-        if (item->objectName() == name && item->isVisible()) {
-            found << item;
-        }
-        QList<QQuickItem*> children = item->childItems();
-        std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) {
-            return a->mapToScene({}).y() < b->mapToScene({}).y();
-        });
-        for (QQuickItem* child : children) {
-            collect(child, name, found);
-        }
-    }
-
     ViewRig rig_;
     std::unique_ptr<ScenesPaneModel> pane_;
 };

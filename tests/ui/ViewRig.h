@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -89,37 +90,55 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // The loaded window's item named `name`, or null.
+    // The loaded window's first item named `name` (in the visual tree, which also holds the
+    // delegates of lists), or null.
     template <typename T = QQuickItem>
     T* find(const QString& name) const {
-        if (!window_) {
-            return nullptr;
-        }
-        // Items declared in a Window are the window's QObject children, not its content's.
-        T* found = window_->findChild<T*>(name);
-        return found ? found : window_->contentItem()->findChild<T*>(name);
-    }
-    // Every item named `name`, in tree order.
-    QList<QQuickItem*> findAll(const QString& name) const {
-        if (!window_) {
-            return {};
-        }
-        QList<QQuickItem*> items = window_->findChildren<QQuickItem*>(name);
-        for (QQuickItem* item : window_->contentItem()->findChildren<QQuickItem*>(name)) {
-            if (!items.contains(item)) {
-                items << item;
+        for (QQuickItem* item : findAll(name)) {
+            if (T* typed = qobject_cast<T*>(item)) {
+                return typed;
             }
         }
-        return items;
+        return nullptr;
+    }
+    // Every item named `name`, in visual-tree order.
+    QList<QQuickItem*> findAll(const QString& name) const {
+        QList<QQuickItem*> found;
+        if (window_) {
+            collect(window_->contentItem(), name, found);
+        }
+        return found;
+    }
+    static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
+        if (item->objectName() == name) {
+            found << item;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            collect(child, name, found);
+        }
+    }
+    // `parent`'s first descendant item named `name`, or null.
+    static QQuickItem* child(QQuickItem* parent, const QString& name) {
+        if (!parent) {
+            return nullptr;
+        }
+        QList<QQuickItem*> found;
+        for (QQuickItem* c : parent->childItems()) {
+            collect(c, name, found);
+        }
+        return found.isEmpty() ? nullptr : found.first();
     }
 
     // Lets bindings, layouts and the scene graph catch up.
     void settle() {
         QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        if (window_) {
-            window_->contentItem()->polish();
-            QTest::qWait(0);
+        if (window_ && window_->isExposed()) {
+            // Views lay out (and lists make their rows) when the next frame is prepared.
+            QSignalSpy frame(window_.get(), &QQuickWindow::afterAnimating);
+            window_->requestUpdate();
+            frame.wait(200);
         }
     }
 

@@ -48,7 +48,7 @@ private slots:
         ScenesPaneRig p;
         QVERIFY(p.load());
         ViewRig& rig = p.rig();
-        const QList<QQuickItem*> rows = p.items("sceneRow");
+        const QList<QQuickItem*> rows = rig.findAll("sceneRow");
         QCOMPARE(rows.size(), 3);
         QCOMPARE(ViewRig::accessibleName(rows[0]), QString("In a call"));
         QCOMPARE(ViewRig::accessibleDescription(rows[0]), QString("Ctrl+Alt+1 · Automatic"));
@@ -59,13 +59,13 @@ private slots:
         QCOMPARE(text(rig.find("nameField")), QString("Focus"));
         QVERIFY(shown(rig.find("focusRow")));
         QVERIFY(!shown(rig.find("obsRow")));
-        QCOMPARE(p.items("keptApp").size(), 2);
-        QCOMPARE(text(p.items("keptPercent").value(0)), QString("60%"));
+        QCOMPARE(rig.findAll("keptApp").size(), 2);
+        QCOMPARE(text(rig.findAll("keptPercent").value(0)), QString("60%"));
 
         rig.click(rig.find("toggleButton"));
         QCOMPARE(rig.scenes().activeID(), std::optional<QString>("focus"));
         QCOMPARE(text(rig.find("toggleButton")), QString("Turn Off"));
-        QCOMPARE(ViewRig::accessibleDescription(p.items("sceneRow")[1]),
+        QCOMPARE(ViewRig::accessibleDescription(rig.findAll("sceneRow")[1]),
                  QString("On · Ctrl+Alt+2 · Automatic"));
         QVERIFY(!rig.system().defaults().writes().contains(SceneController::scenesKey));
     }
@@ -77,13 +77,13 @@ private slots:
         rig.click(rig.find("addScene"));
         const QString id = p.pane().selection();
         QCOMPARE(text(rig.find("nameField")), QString("New Scene"));
-        QCOMPARE(p.items("sceneRow").size(), 4);
-        QCOMPARE(ViewRig::accessibleDescription(p.items("sceneRow")[3]), QString("Manual"));
+        QCOMPARE(rig.findAll("sceneRow").size(), 4);
+        QCOMPARE(ViewRig::accessibleDescription(rig.findAll("sceneRow")[3]), QString("Manual"));
 
         rig.click(rig.find("nameField"));
         rig.type("!");
         QCOMPARE(stored(rig.system(), id)->name, QString("New Scene!"));
-        QCOMPARE(ViewRig::accessibleName(p.items("sceneRow")[3]), QString("New Scene!"));
+        QCOMPARE(ViewRig::accessibleName(rig.findAll("sceneRow")[3]), QString("New Scene!"));
 
         rig.click(rig.find("deleteScene"));  // the last one: the previous is selected
         QCOMPARE(p.pane().selection(), QString("stream"));
@@ -103,7 +103,7 @@ private slots:
         rig.settle();
         QVERIFY(shown(rig.find("obsRow")));
         QVERIFY(!shown(rig.find("focusRow")));
-        QCOMPARE(ViewRig::read(rig.find("triggerLabel"), "detail").toString(),
+        QCOMPARE(ViewRig::read(rig.find("triggerRow"), "subtitle").toString(),
                  QString("OBS starts streaming or recording."));
         p.pane().editor()->setTrigger(0);
         rig.settle();
@@ -120,11 +120,11 @@ private slots:
         rig.click(rig.find("scheduleSwitch"));
         QTRY_VERIFY(slot->height() > 0 &&
                     slot->height() >= rig.find("scheduleEditor")->height() - 1);
-        QCOMPARE(ViewRig::read(rig.find("scheduleLabel"), "detail").toString(),
+        QCOMPARE(ViewRig::read(rig.find("scheduleRow"), "subtitle").toString(),
                  QString("Weekdays, 9:00 AM–5:00 PM"));
         QVERIFY(stored(rig.system(), "call")->schedule->isOn);
         // Monday is the second button with a Sunday-first week; its name is read out.
-        QQuickItem* monday = p.items("day_1").value(0);
+        QQuickItem* monday = rig.findAll("day_1").value(0);
         QCOMPARE(ViewRig::accessibleName(monday), QString("Monday"));
         rig.click(monday);
         QCOMPARE(stored(rig.system(), "call")->schedule->days, (std::set<int>{3, 4, 5, 6}));
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(text(button), QString("Super+Shift+K"));
         QCOMPARE(stored(rig.system(), "call")->shortcut,
                  (KeyCombo{0x28, KeyCombo::command | KeyCombo::shift, "K"}));
-        QCOMPARE(ViewRig::accessibleDescription(p.items("sceneRow")[0]),
+        QCOMPARE(ViewRig::accessibleDescription(rig.findAll("sceneRow")[0]),
                  QString("Super+Shift+K · Automatic"));
         // Nothing was typed into the name field meanwhile.
         QCOMPARE(text(rig.find("nameField")), QString("In a call"));
@@ -179,7 +179,7 @@ private slots:
         rig.type("er");
         rig.key(Qt::Key_Return);
         QCOMPARE(Keychain(rig.system().secrets()).read(Keychain::obsAccount), QString("older"));
-        QCOMPARE(ViewRig::read(rig.find("obsLabel"), "detail").toString(),
+        QCOMPARE(ViewRig::read(rig.find("obsRow"), "subtitle").toString(),
                  rig.scenes().obs().statusText());
     }
 
@@ -195,14 +195,14 @@ private slots:
         rig.click(rig.find("addApp"));
         QVERIFY(p.pane().editor()->picker());
         // Spotify is kept by Focus: only zoom.us and the radio are offered.
-        QCOMPARE(p.items("pickerRow").size(), 2);
+        QCOMPARE(rig.findAll("pickerRow").size(), 2);
         rig.click(rig.find("pickerSearch"));
         rig.type("elan");
-        QTRY_COMPARE(p.items("pickerRow").size(), 1);
-        rig.click(p.items("pickerRow").first());
+        QTRY_COMPARE(rig.findAll("pickerRow").size(), 1);
+        rig.click(rig.findAll("pickerRow").first());
         QVERIFY(!p.pane().editor()->picker());
         QCOMPARE(stored(rig.system(), "focus")->keep.last(), (KeptApp{"org.elan.radio", 1.0}));
-        QCOMPARE(p.items("keptApp").size(), 3);
+        QCOMPARE(rig.findAll("keptApp").size(), 3);
     }
 
     void focusHelpCopiesTheAddresses() {
@@ -214,13 +214,13 @@ private slots:
         rig.click(rig.find("focusHowTo"));
         QTRY_VERIFY(shown(rig.find("focusTitle")));
         QCOMPARE(text(rig.find("focusTitle")), QString("Turn “Focus” on with a Focus"));
-        const QList<QQuickItem*> addresses = p.items("address");
+        const QList<QQuickItem*> addresses = rig.findAll("address");
         QCOMPARE(addresses.size(), 2);
         QString on = text(addresses[0]);
         QString off = text(addresses[1]);
         QVERIFY(on.startsWith("larkspindle://scene/focus/on?key="));
         QCOMPARE(on.replace("/on?", "/off?"), off);
-        rig.click(p.items("copy")[1]);
+        rig.click(rig.findAll("copy")[1]);
         QCOMPARE(QGuiApplication::clipboard()->text(), off);
         QVERIFY(shown(rig.find("openShortcutSettings")));
         rig.key(Qt::Key_Return);  // Done is the default button

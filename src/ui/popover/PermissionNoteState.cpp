@@ -20,7 +20,7 @@ QString PermissionNoteState::buttonText() const {
     if (permission_ && permission_->status() == AudioPermission::Status::notDetermined) {
         return tr("Allow Audio Access…");
     }
-    return tr("Open System Settings…");
+    return tr("Open Privacy Settings…");
 }
 
 void PermissionNoteState::ask() {

@@ -1,5 +1,7 @@
 #include "SceneChipModel.h"
 
+#include <utility>
+
 namespace lk {
 
 SceneChipModel::SceneChipModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -54,8 +56,9 @@ void SceneChipModel::update() {
         }
         return;
     }
+    const QString wasActiveID = std::exchange(activeID_, active);
     for (int i = 0; i < int(rows_.size()); ++i) {
-        const bool wasActive = rows_.at(i).id == activeID_;
+        const bool wasActive = rows_.at(i).id == wasActiveID;
         const bool isActive = next.at(i).id == active;
         const bool changed = !(rows_.at(i) == next.at(i));
         rows_[i] = next.at(i);
@@ -63,7 +66,6 @@ void SceneChipModel::update() {
             emit dataChanged(index(i), index(i));
         }
     }
-    activeID_ = active;
 }
 
 int SceneChipModel::rowCount(const QModelIndex& parent) const {

@@ -3,6 +3,7 @@
 // malformed value leaves its part out; the pane never fails.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -15,6 +16,8 @@ class Workspace;
 
 class AboutPaneModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("part of the Settings window")
     Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
     Q_PROPERTY(QString sentence READ sentence CONSTANT)
     // Each link is a map with "label" and "url", in table order; empty: no link row.

@@ -3,44 +3,37 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Larkspindle
 
-// One section of a grouped form: an optional header, rows on a rounded box, an optional
-// footer in the caption font.
+// One group of a settings form: a text header over a rounded box of rows.
 ColumnLayout {
     id: section
 
-    property string header
-    property string footer
+    property string title
     default property alias rows: box.data
 
+    Layout.fillWidth: true
     spacing: 6
 
     Label {
-        visible: section.header.length > 0
         Layout.leftMargin: 4
-        text: section.header
+        text: section.title
+        font.pixelSize: 13
         font.weight: Font.DemiBold
-        color: Colors.secondary
+        color: Colors.text
+        Accessible.role: Accessible.Heading
     }
     Rectangle {
         Layout.fillWidth: true
-        implicitHeight: box.implicitHeight + 20
+        implicitHeight: box.implicitHeight
         radius: 8
         color: Colors.controlBackground
         border.color: Colors.separator
+        border.width: 1
+
         ColumnLayout {
             id: box
-            anchors.fill: parent
-            anchors.margins: 10
-            spacing: 10
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
         }
-    }
-    Label {
-        visible: section.footer.length > 0
-        Layout.fillWidth: true
-        Layout.leftMargin: 4
-        text: section.footer
-        font.pixelSize: 11
-        color: Colors.secondary
-        wrapMode: Text.WordWrap
     }
 }

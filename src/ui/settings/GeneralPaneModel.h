@@ -2,6 +2,7 @@
 // each time the pane appears, and the way to the desktop's sound settings.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 
 #include "ui/settings/LoginSwitch.h"
@@ -21,6 +22,8 @@ class Workspace;
 
 class GeneralPaneModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("part of the Settings window")
     Q_PROPERTY(lk::LoginSwitch* launchAtLogin READ launchAtLogin CONSTANT)
     Q_PROPERTY(bool autoUpdates READ autoUpdates WRITE setAutoUpdates NOTIFY autoUpdatesChanged)
     Q_PROPERTY(lk::UpdateChecker* updates READ updates CONSTANT)

@@ -4,6 +4,7 @@
 // once more (an unregistration follows).
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 
 namespace lk {
@@ -12,6 +13,8 @@ class LoginItem;
 
 class LoginSwitch : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the window that shows it")
     Q_PROPERTY(bool on READ isOn WRITE set NOTIFY onChanged)
 public:
     // Reads the status now.

@@ -30,6 +30,7 @@ ScrollView {
             Layout.fillWidth: true
             RowLayout {
                 Layout.fillWidth: true
+                Layout.margins: 10
                 spacing: 10
 
                 Button {
@@ -95,24 +96,25 @@ ScrollView {
         // Section 2: the kept apps.
         FormSection {
             Layout.fillWidth: true
-            header: qsTr("Keep playing")
+            title: qsTr("Keep playing")
 
             Repeater {
                 objectName: "keptApps"
                 model: root.editor ? root.editor.keep : null
                 KeptAppRow {
                     Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    Layout.topMargin: 6
                     editor: root.editor
                 }
             }
 
-            RowLayout {
-                Layout.fillWidth: true
-                TwoLineLabel {
-                    Layout.fillWidth: true
-                    title: qsTr("Everything else")
-                    detail: qsTr("Other apps and system sounds")
-                }
+            FormRow {
+                objectName: "othersRow"
+                divider: root.editor !== null && root.editor.keep.count > 0
+                title: qsTr("Everything else")
+                subtitle: qsTr("Other apps and system sounds")
                 ComboBox {
                     objectName: "othersMenu"
                     implicitWidth: 170
@@ -126,6 +128,8 @@ ScrollView {
             Button {
                 id: addApp
                 objectName: "addApp"
+                Layout.leftMargin: 12
+                Layout.bottomMargin: 10
                 text: qsTr("Add App…")
                 Accessible.name: text
                 onClicked: root.editor.openPicker()
@@ -156,113 +160,111 @@ ScrollView {
         }
 
         // Section 3: turning on.
-        FormSection {
+        ColumnLayout {
             Layout.fillWidth: true
-            header: qsTr("Turn on")
-            footer: qsTr("When a scene turns off, every app goes back to the volume it had before.")
+            spacing: 6
 
-            RowLayout {
+            FormSection {
                 Layout.fillWidth: true
-                TwoLineLabel {
-                    Layout.fillWidth: true
-                    objectName: "triggerLabel"
+                title: qsTr("Turn on")
+
+                FormRow {
+                    objectName: "triggerRow"
                     title: qsTr("Turn on automatically")
-                    detail: root.editor ? root.editor.triggerDescription : ""
+                    subtitle: root.editor ? root.editor.triggerDescription : ""
+                    ComboBox {
+                        objectName: "triggerMenu"
+                        implicitWidth: 200
+                        model: root.editor ? root.editor.triggerLabels : []
+                        currentIndex: root.editor ? root.editor.trigger : 0
+                        Accessible.name: qsTr("Turn on automatically")
+                        onActivated: index => root.editor.trigger = index
+                    }
                 }
-                ComboBox {
-                    objectName: "triggerMenu"
-                    implicitWidth: 200
-                    model: root.editor ? root.editor.triggerLabels : []
-                    currentIndex: root.editor ? root.editor.trigger : 0
-                    Accessible.name: qsTr("Turn on automatically")
-                    onActivated: index => root.editor.trigger = index
-                }
-            }
 
-            RowLayout {
-                objectName: "focusRow"
-                visible: root.editor !== null && root.editor.showsFocusRow
-                Layout.fillWidth: true
-                Label {
-                    Layout.fillWidth: true
-                    text: qsTr("Focus automation")
-                    color: Colors.text
+                FormRow {
+                    objectName: "focusRow"
+                    visible: root.editor !== null && root.editor.showsFocusRow
+                    divider: true
+                    title: qsTr("Focus automation")
+                    Button {
+                        objectName: "focusHowTo"
+                        text: qsTr("How to Set Up…")
+                        Accessible.name: text
+                        onClicked: root.editor.openFocusHelp()
+                    }
                 }
-                Button {
-                    objectName: "focusHowTo"
-                    text: qsTr("How to Set Up…")
-                    Accessible.name: text
-                    onClicked: root.editor.openFocusHelp()
+
+                OBSSettings {
+                    objectName: "obsRow"
+                    visible: root.editor !== null && root.editor.showsObsRow
+                    divider: true
+                    row: root.editor ? root.editor.obs : null
                 }
-            }
 
-            OBSSettings {
-                objectName: "obsRow"
-                Layout.fillWidth: true
-                visible: root.editor !== null && root.editor.showsObsRow
-                row: root.editor ? root.editor.obs : null
-            }
-
-            RowLayout {
-                Layout.fillWidth: true
-                TwoLineLabel {
-                    Layout.fillWidth: true
-                    objectName: "scheduleLabel"
+                FormRow {
+                    objectName: "scheduleRow"
+                    divider: true
                     title: qsTr("On a schedule")
-                    detail: root.editor ? root.editor.scheduleLine : ""
+                    subtitle: root.editor ? root.editor.scheduleLine : ""
+                    SettingSwitch {
+                        objectName: "scheduleSwitch"
+                        checked: root.editor !== null && root.editor.scheduleOn
+                        Accessible.name: qsTr("On a schedule")
+                        onToggled: root.editor.scheduleOn = checked
+                    }
                 }
-                Switch {
-                    objectName: "scheduleSwitch"
-                    checked: root.editor !== null && root.editor.scheduleOn
-                    Accessible.name: qsTr("On a schedule")
-                    onToggled: root.editor.scheduleOn = checked
-                }
-            }
 
-            // Slides in and out with a spring as the schedule turns on and off.
-            Item {
-                objectName: "scheduleSlot"
-                Layout.fillWidth: true
-                clip: true
-                implicitHeight: root.editor !== null && root.editor.scheduleOn
-                                ? scheduleEditor.implicitHeight : 0
-                visible: implicitHeight > 0.5
-                Behavior on implicitHeight {
-                    SpringAnimation { spring: 4.5; damping: 0.42; epsilon: 0.5 }
-                }
-                ScheduleEditor {
-                    id: scheduleEditor
-                    objectName: "scheduleEditor"
-                    width: parent.width
-                    schedule: root.editor ? root.editor.schedule : null
-                }
-            }
-
-            RowLayout {
-                Layout.fillWidth: true
-                Label {
+                // Slides in and out with a spring as the schedule turns on and off.
+                Item {
+                    objectName: "scheduleSlot"
                     Layout.fillWidth: true
-                    text: qsTr("Keyboard shortcut")
-                    color: Colors.text
+                    clip: true
+                    implicitHeight: root.editor !== null && root.editor.scheduleOn
+                                    ? scheduleEditor.implicitHeight + 10 : 0
+                    visible: implicitHeight > 0.5
+                    Behavior on implicitHeight {
+                        SpringAnimation { spring: 4.5; damping: 0.42; epsilon: 0.5 }
+                    }
+                    ScheduleEditor {
+                        id: scheduleEditor
+                        objectName: "scheduleEditor"
+                        x: 12
+                        width: parent.width - 24
+                        schedule: root.editor ? root.editor.schedule : null
+                    }
                 }
-                ShortcutRecorder {
-                    recorder: root.editor ? root.editor.recorder : null
-                }
-            }
 
-            RowLayout {
-                Layout.fillWidth: true
-                TwoLineLabel {
-                    Layout.fillWidth: true
+                FormRow {
+                    objectName: "shortcutRow"
+                    divider: true
+                    title: qsTr("Keyboard shortcut")
+                    ShortcutRecorder {
+                        recorder: root.editor ? root.editor.recorder : null
+                    }
+                }
+
+                FormRow {
+                    objectName: "menuBarRow"
+                    divider: true
                     title: qsTr("Show in tray")
-                    detail: qsTr("Adds it to the scene buttons in the popover.")
+                    subtitle: qsTr("Adds it to the scene buttons in the popover.")
+                    SettingSwitch {
+                        objectName: "menuBarSwitch"
+                        checked: root.editor !== null && root.editor.showInMenuBar
+                        Accessible.name: qsTr("Show in tray")
+                        onToggled: root.editor.showInMenuBar = checked
+                    }
                 }
-                Switch {
-                    objectName: "menuBarSwitch"
-                    checked: root.editor !== null && root.editor.showInMenuBar
-                    Accessible.name: qsTr("Show in tray")
-                    onToggled: root.editor.showInMenuBar = checked
-                }
+            }
+
+            Label {
+                Layout.fillWidth: true
+                Layout.leftMargin: 4
+                text: qsTr("When a scene turns off, every app goes back to the volume it had before.")
+                font.pixelSize: 11
+                color: Colors.secondary
+                wrapMode: Text.WordWrap
             }
         }
     }

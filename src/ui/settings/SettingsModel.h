@@ -3,6 +3,7 @@
 // About panes. Made when the window opens and gone with it.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,8 @@ class Defaults;
 
 class SettingsModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the window owner")
     Q_PROPERTY(QString pane READ pane WRITE setPane NOTIFY paneChanged)
     Q_PROPERTY(int paneIndex READ paneIndex WRITE setPaneIndex NOTIFY paneChanged)
     Q_PROPERTY(QString title READ title CONSTANT)

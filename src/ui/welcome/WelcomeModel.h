@@ -3,6 +3,7 @@
 // recording that the welcome was finished and closing the window.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 
@@ -17,6 +18,8 @@ class Workspace;
 
 class WelcomeModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the window owner")
     // "allowed", "openSettings" (refused) or "allow" (undecided, unknown): what the access row
     // ends with.
     Q_PROPERTY(QString access READ access NOTIFY statusChanged)

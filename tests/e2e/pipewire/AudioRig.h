@@ -98,16 +98,16 @@ public:
         return start(QStringLiteral("paplay"), extra + QStringList{file}, environment);
     }
 
-    // Starts recording the speakers' monitor as raw float32 stereo.
-    void record() {
+    // Starts recording the speakers' monitor as raw float32 stereo, with parec or a copy of it
+    // under another name (a player's desktop entry for paplay also claims parec).
+    void record(const QString& recorder = QStringLiteral("parec")) {
         recording_ = dir_.filePath(QStringLiteral("monitor-%1.raw").arg(recordings_++));
         auto p = std::make_unique<QProcess>();
         p->setStandardOutputFile(recording_);
-        p->start(QStringLiteral("parec"),
-                 {QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
-                  QStringLiteral("--channels=2"), QStringLiteral("--rate=48000"),
-                  QStringLiteral("--latency-msec=10"), QStringLiteral("-d"),
-                  QStringLiteral("speakers.monitor")});
+        p->start(recorder, {QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+                            QStringLiteral("--channels=2"), QStringLiteral("--rate=48000"),
+                            QStringLiteral("--latency-msec=10"), QStringLiteral("-d"),
+                            QStringLiteral("speakers.monitor")});
         QVERIFY(p->waitForStarted(3000));
         recorder_ = p.get();
         processes_.push_back(std::move(p));

@@ -186,6 +186,48 @@ std::optional<QString> LinuxProcessInfo::flatpakId(std::int32_t pid) const {
     return std::nullopt;
 }
 
+QStringList LinuxProcessInfo::arguments(std::int32_t pid) const {
+    if (pid <= 0) {
+        return {};
+    }
+    const auto cmdline = readSmall(entry(pid, "cmdline"));
+    if (!cmdline) {
+        return {};
+    }
+    QStringList out;
+    for (const QByteArray& arg : cmdline->split('\0')) {
+        out.append(QFile::decodeName(arg));
+    }
+    // The list ends with a NUL, which leaves one empty piece behind.
+    if (!out.isEmpty() && out.last().isEmpty()) {
+        out.removeLast();
+    }
+    return out;
+}
+
+std::optional<QString> LinuxProcessInfo::environmentValue(std::int32_t pid,
+                                                          const QByteArray& name) const {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const auto environ = readSmall(entry(pid, "environ"), 1024 * 1024);
+    if (!environ) {
+        return std::nullopt;
+    }
+    const QByteArray prefix = name + '=';
+    for (const QByteArray& variable : environ->split('\0')) {
+        if (variable.startsWith(prefix)) {
+            return QFile::decodeName(variable.mid(prefix.size()));
+        }
+    }
+    return std::nullopt;
+}
+
+QString LinuxProcessInfo::cgroupPath(std::int32_t pid) const {
+    const auto cgroup = pid > 0 ? readSmall(entry(pid, "cgroup")) : std::nullopt;
+    return cgroup ? AppScope::systemdPath(QString::fromUtf8(*cgroup)) : QString();
+}
+
 std::int32_t LinuxProcessInfo::responsiblePid(std::int32_t pid) {
     return leaderOf(pid);
 }

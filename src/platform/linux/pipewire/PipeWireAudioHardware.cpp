@@ -1,9 +1,11 @@
 #include "platform/linux/pipewire/PipeWireAudioHardware.h"
 
 #include <QByteArray>
+#include <QTimer>
 #include <chrono>
 #include <cstring>
 
+#include "base/Log.h"
 #include "platform/linux/pipewire/PwRegistry.h"
 #include "platform/linux/pipewire/PwThreadLoop.h"
 #include "platform/linux/pipewire/TapFilter.h"
@@ -23,6 +25,10 @@ const QString kAggregateKey = QStringLiteral("aggregate:");
 const QString kTapPrefix = QStringLiteral("larkspindle.tap.");
 constexpr auto kServerTimeout = 2000ms;
 constexpr auto kMoveTimeout = 1500ms;
+// Back-off between connection attempts while the server is away: short, as a restart takes
+// well under a second and the taps must be back soon after.
+constexpr auto kFirstReconnectDelay = 50ms;
+constexpr auto kMaxReconnectDelay = 400ms;
 
 }  // namespace
 
@@ -56,21 +62,21 @@ PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
     : ownPid_(ownPid),
       loop_(std::make_unique<PwThreadLoop>()),
       mainContext_(std::make_unique<QObject>()) {
-    if (!loop_->connect()) {
+    // The loop's thread sees the connection break; the main thread cleans up.
+    loop_->setOnBroken([this] {
+        QMetaObject::invokeMethod(
+            mainContext_.get(), [this] { onServerLost(); }, Qt::QueuedConnection);
+    });
+    if (!loop_->start()) {
         return;
     }
-    PwThreadLoop::Lock lock(*loop_);
-    registry_ = std::make_unique<PwRegistry>(*loop_, [this] { onGraphChanged(); });
-    // Globals, then the info and metadata events that binding them brought.
-    loop_->sync(kServerTimeout);
-    loop_->sync(kServerTimeout);
-    clearDanglingTargets();
-    loop_->sync(kServerTimeout);
-    lastProcesses_.clear();
-    for (const auto& process : registry_->graph().processes()) {
-        lastProcesses_.emplace_back(ids_.idFor(kPidKey + QString::number(process.pid)), process);
+    if (!attach()) {
+        // Started before the server (a login race): connect when it appears.
+        scheduleReconnect();
+        return;
     }
-    lastDefaultSink_ = registry_->graph().defaultSinkName();
+    // The first read is the callers' own; only changes after it are reported.
+    rememberDelivered();
 }
 
 PipeWireAudioHardware::~PipeWireAudioHardware() {
@@ -321,9 +327,7 @@ OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,
     if (!context || !listener) {
         return audio::kParamError;
     }
-    if (!isConnected()) {
-        return audio::kUnspecifiedError;
-    }
+    // Also without a server: the listener hears when it appears.
     listeners_.push_back(Listener{object, address.selector, context, std::move(listener)});
     return audio::kNoError;
 }
@@ -338,6 +342,86 @@ void PipeWireAudioHardware::onGraphChanged() {
         QMetaObject::invokeMethod(
             mainContext_.get(), [this] { deliverChanges(); }, Qt::QueuedConnection);
     }
+}
+
+// --- connection
+
+// Connects and reads the whole graph; false (with nothing kept) when the server is not there
+// or does not answer. Main thread.
+bool PipeWireAudioHardware::attach() {
+    PwThreadLoop::Lock lock(*loop_);
+    if (!loop_->connectCore()) {
+        return false;
+    }
+    registry_ = std::make_unique<PwRegistry>(*loop_, [this] { onGraphChanged(); });
+    // Globals, then the info and metadata events that binding them brought.
+    const bool answered = loop_->sync(kServerTimeout) && loop_->sync(kServerTimeout);
+    if (!answered) {
+        registry_.reset();
+        loop_->disconnectCore();
+        return false;
+    }
+    clearDanglingTargets();
+    loop_->sync(kServerTimeout);
+    return true;
+}
+
+void PipeWireAudioHardware::rememberDelivered() {
+    PwThreadLoop::Lock lock(*loop_);
+    lastProcesses_.clear();
+    for (const auto& process : registry_->graph().processes()) {
+        lastProcesses_.emplace_back(ids_.idFor(kPidKey + QString::number(process.pid)), process);
+    }
+    lastDefaultSink_ = registry_->graph().defaultSinkName();
+}
+
+// The server went away (PipeWire stopped or restarted): whatever we made there went with it.
+// The listeners hear that every process and the device are gone, and hear again when the
+// server is back, with new ids, so every tap is made afresh.
+void PipeWireAudioHardware::onServerLost() {
+    if (!registry_) {
+        return;
+    }
+    qCWarning(lkPipeWire) << "lost the connection to PipeWire; reconnecting when it is back";
+    {
+        PwThreadLoop::Lock lock(*loop_);
+        dropServerObjects();
+        registry_.reset();
+        loop_->disconnectCore();
+    }
+    ids_.retainIf([](const QString&) { return false; });
+    reconnectDelay_ = kFirstReconnectDelay;
+    const bool listChanged = !lastProcesses_.empty();
+    const bool deviceChanged = lastDefaultSink_.has_value();
+    lastProcesses_.clear();
+    lastDefaultSink_.reset();
+    notify(listChanged, deviceChanged);
+    scheduleReconnect();
+}
+
+// Taps, aggregate devices and routing of ours; their nodes died with the connection. Loop
+// locked.
+void PipeWireAudioHardware::dropServerObjects() {
+    aggregates_.clear();
+    taps_.clear();
+    moved_.clear();
+    pending_.clear();
+}
+
+void PipeWireAudioHardware::scheduleReconnect() {
+    QTimer::singleShot(reconnectDelay_, mainContext_.get(), [this] {
+        if (registry_) {
+            return;
+        }
+        if (!attach()) {
+            reconnectDelay_ = std::min(reconnectDelay_ * 2, kMaxReconnectDelay);
+            scheduleReconnect();
+            return;
+        }
+        qCInfo(lkPipeWire) << "connected to PipeWire";
+        reconnectDelay_ = kFirstReconnectDelay;
+        deliverChanges();
+    });
 }
 
 void PipeWireAudioHardware::deliverChanges() {
@@ -362,6 +446,10 @@ void PipeWireAudioHardware::deliverChanges() {
     const bool deviceChanged = defaultSink != lastDefaultSink_;
     lastProcesses_ = std::move(processes);
     lastDefaultSink_ = defaultSink;
+    notify(listChanged, deviceChanged);
+}
+
+void PipeWireAudioHardware::notify(bool listChanged, bool deviceChanged) {
     if (!listChanged && !deviceChanged) {
         return;
     }
@@ -707,7 +795,8 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     config.deviceInputs = master.mediaClass.startsWith(QLatin1String("Audio/Duplex"))
                               ? std::max(master.channels, 1)
                               : 0;
-    auto filter = std::make_unique<TapFilter>(*loop_, config, block->second);
+    auto filter = std::make_unique<TapFilter>(*loop_, config);
+    filter->setBlock(&block->second);
     // Links name ports, so the server must show ours and the tap sink's monitor (the session
     // manager sets those up a little after the sink appears) first.
     const auto portsShown = [&] {
@@ -804,6 +893,9 @@ QString PipeWireAudioHardware::leftovers() const {
 void PipeWireAudioHardware::stopAggregate(Aggregate& aggregate) {
     if (aggregate.running == 0) {
         return;
+    }
+    if (aggregate.filter) {
+        aggregate.filter->quiesce();
     }
     auto tapIt = taps_.find(aggregate.tap);
     if (tapIt != taps_.end() && tapIt->second->routing) {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -94,6 +95,12 @@ private:
     void settlePending();
     void retainProcessIds();
     void deliverChanges();  // main thread
+    void notify(bool listChanged, bool deviceChanged);
+    bool attach();
+    void rememberDelivered();
+    void onServerLost();
+    void dropServerObjects();
+    void scheduleReconnect();
     void clearDanglingTargets();
     void stopAggregate(Aggregate& aggregate);
     OSStatus streamsToMove(const Tap& tap, std::uint32_t tapNode,
@@ -115,6 +122,7 @@ private:
     std::map<std::pair<std::uint32_t, QString>, std::optional<QString>> pending_;
     std::vector<Listener> listeners_;
     IOProcID nextProc_ = 1;
+    std::chrono::milliseconds reconnectDelay_{50};
     std::atomic<bool> deliveryPosted_{false};
     // What the listeners were last told, to report only real changes.
     std::vector<std::pair<AudioObjectID, PipeWireGraph::Process>> lastProcesses_;

@@ -20,32 +20,54 @@ const char* const kTapPositions[TapFilter::kTapChannels] = {"FL", "FR"};
 
 }  // namespace
 
-TapFilter::TapFilter(PwThreadLoop& loop, Config config, IOBlock block)
+TapFilter::TapFilter(PwThreadLoop& loop, Config config)
     : loop_(loop),
       config_(std::move(config)),
-      block_(std::move(block)),
-      tapScratch_(std::make_unique<float[]>(std::size_t(kMaxFrames) * kTapChannels)),
-      inputScratch_(std::make_unique<float[]>(std::size_t(kMaxFrames) *
-                                              std::size_t(std::max(config_.deviceInputs, 1)))),
-      outputScratch_(std::make_unique<float[]>(std::size_t(kMaxFrames) *
-                                               std::max<std::size_t>(config_.sinkPorts.size(), 1))),
-      inputList_(std::make_unique<std::byte[]>(bufferListSize(2))),
-      outputList_(std::make_unique<std::byte[]>(bufferListSize(1))) {
+      inputList_(std::make_unique<std::byte[]>(bufferListSize(1 + kTapChannels))),
+      outputList_(std::make_unique<std::byte[]>(
+          bufferListSize(std::max<std::uint32_t>(std::uint32_t(config_.sinkPorts.size()), 1)))) {
     new (inputList_.get()) AudioBufferList{};
     new (outputList_.get()) AudioBufferList{};
 }
 
 TapFilter::~TapFilter() {
+    // The data thread may be inside a cycle right now, using port buffers that the server
+    // frees (and shrinks) as soon as our links go, and that deactivating or destroying the
+    // filter unmaps: first make every later cycle leave the buffers alone and wait out the one
+    // in flight, then take the links and the node down.
+    quiesce();
     links_.clear();
-    // Destroying the filter removes it from the real-time loop before it returns, so no
-    // callback runs past this point.
     if (filter_) {
+        pw_filter_set_active(filter_, false);
         if (listening_) {
             spa_hook_remove(&hook_);
         }
         pw_filter_destroy(filter_);
         filter_ = nullptr;
     }
+}
+
+void TapFilter::quiesce() {
+    if (live_.exchange(false, std::memory_order_acq_rel) && filter_) {
+        fence();
+    }
+}
+
+void TapFilter::setBlock(const IOBlock* block) {
+    block_.store(block, std::memory_order_release);
+    fence();
+}
+
+void TapFilter::fence() {
+    pw_context* context = pw_core_get_context(loop_.core());
+    pw_data_loop* data = context ? pw_context_get_data_loop(context) : nullptr;
+    if (!data) {
+        return;
+    }
+    // Runs on the data thread between two cycles, or here when that thread is not running.
+    pw_data_loop_invoke(
+        data, [](spa_loop*, bool, std::uint32_t, const void*, std::size_t, void*) { return 0; }, 0,
+        nullptr, 0, true, nullptr);
 }
 
 QString TapFilter::inputPortName(int channel) {
@@ -74,17 +96,23 @@ bool TapFilter::connect() {
         e.version = PW_VERSION_FILTER_EVENTS;
         e.state_changed = &TapFilter::onStateChanged;
         e.process = &TapFilter::onProcess;
+        e.add_buffer = &TapFilter::onAddBuffer;
+        e.remove_buffer = &TapFilter::onRemoveBuffer;
         return e;
     }();
     pw_filter_add_listener(filter_, &hook_, &events, this);
     listening_ = true;
 
     auto addPort = [&](pw_direction direction, const QByteArray& name, const QByteArray& channel) {
-        return pw_filter_add_port(
-            filter_, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, sizeof(std::uint64_t),
+        void* port = pw_filter_add_port(
+            filter_, direction, PW_FILTER_PORT_FLAG_MAP_BUFFERS, sizeof(PortState),
             pw_properties_new(PW_KEY_FORMAT_DSP, "32 bit float mono audio", PW_KEY_PORT_NAME,
                               name.constData(), PW_KEY_AUDIO_CHANNEL, channel.constData(), nullptr),
             nullptr, 0);
+        if (port) {
+            new (port) PortState{this};
+        }
+        return port;
     };
     for (int c = 0; c < kTapChannels; ++c) {
         void* port = addPort(PW_DIRECTION_INPUT, inputPortName(c).toUtf8(), kTapPositions[c]);
@@ -93,6 +121,7 @@ bool TapFilter::connect() {
             return false;
         }
         inPorts_.push_back(port);
+        inBuffers_.push_back(nullptr);
     }
     for (std::size_t i = 0; i < config_.sinkPorts.size(); ++i) {
         const QString channel =
@@ -109,6 +138,7 @@ bool TapFilter::connect() {
             return false;
         }
         outPorts_.push_back(port);
+        outBuffers_.push_back(nullptr);
     }
     if (pw_filter_connect(filter_, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
         failed_ = true;
@@ -181,6 +211,12 @@ float TapFilter::outputLevel() const {
 void TapFilter::onStateChanged(void* data, pw_filter_state, pw_filter_state state, const char*) {
     auto* self = static_cast<TapFilter*>(data);
     self->streaming_ = state == PW_FILTER_STATE_STREAMING;
+    // The server pauses the node before it reconfigures or frees its buffers: from then on no
+    // cycle may touch them until it starts the node again.
+    if (!self->streaming_ && self->running_.exchange(false, std::memory_order_acq_rel)) {
+        self->fence();
+    }
+    self->running_.store(self->streaming_, std::memory_order_release);
     if (state == PW_FILTER_STATE_PAUSED || state == PW_FILTER_STATE_STREAMING) {
         const std::uint32_t id = pw_filter_get_node_id(self->filter_);
         if (id != SPA_ID_INVALID) {
@@ -205,73 +241,111 @@ void TapFilter::onLinkError(void* data, int, int, const char*) {
     link->owner->loop_.signal();
 }
 
+void TapFilter::onAddBuffer(void*, void* portData, pw_buffer*) {
+    static_cast<PortState*>(portData)->usable.store(true, std::memory_order_release);
+}
+
+// Before the buffers go: no later cycle takes one of this port, and the one in flight ends.
+void TapFilter::onRemoveBuffer(void*, void* portData, pw_buffer*) {
+    auto* port = static_cast<PortState*>(portData);
+    if (port->usable.exchange(false, std::memory_order_acq_rel)) {
+        port->owner->fence();
+    }
+}
+
 void TapFilter::onProcess(void* data, spa_io_position* position) {
     static_cast<TapFilter*>(data)->process(position);
 }
 
-// Real-time: no lock, no allocation, no system call from here on.
-void TapFilter::process(spa_io_position* position) {
-    const std::uint32_t frames =
-        std::min<std::uint32_t>(std::uint32_t(position->clock.duration), kMaxFrames);
-    const std::size_t outChannels = outPorts_.size();
-
-    float* tap = tapScratch_.get();
-    for (int c = 0; c < kTapChannels; ++c) {
-        const auto* in = static_cast<const float*>(pw_filter_get_dsp_buffer(inPorts_[c], frames));
-        if (in) {
-            for (std::uint32_t f = 0; f < frames; ++f) {
-                tap[f * kTapChannels + c] = in[f];
-            }
-        } else {
-            for (std::uint32_t f = 0; f < frames; ++f) {
-                tap[f * kTapChannels + c] = 0.0f;
-            }
-        }
+// Real-time: no lock, no allocation, no system call from here on. Every buffer is used for
+// at most what it holds: a cycle may be longer than a buffer the server handed us.
+void TapFilter::process(spa_io_position* position) noexcept {
+    if (!live_.load(std::memory_order_acquire) || !running_.load(std::memory_order_acquire) ||
+        !position) {
+        return;
     }
+    const auto frames =
+        std::uint32_t(std::min<std::uint64_t>(position->clock.duration, kMaxFrames));
+    const auto usable = [](void* port) {
+        return static_cast<PortState*>(port)->usable.load(std::memory_order_acquire);
+    };
+    const auto dataOf = [](pw_buffer* b) -> spa_data* {
+        return b && b->buffer && b->buffer->n_datas > 0 && b->buffer->datas[0].data
+                   ? &b->buffer->datas[0]
+                   : nullptr;
+    };
 
     AudioBufferList* input = listAt(inputList_.get());
-    AudioBuffer* inputs = input->buffers;
     std::uint32_t count = 0;
     if (config_.deviceInputs > 0) {
-        const std::size_t n = std::size_t(frames) * std::size_t(config_.deviceInputs);
-        std::fill(inputScratch_.get(), inputScratch_.get() + n, 0.0f);
-        inputs[count++] = AudioBuffer{std::uint32_t(config_.deviceInputs),
-                                      std::uint32_t(n * sizeof(float)), inputScratch_.get()};
+        // The device's own inputs are never read by the render: present them without data.
+        input->buffers[count++] = AudioBuffer{std::uint32_t(config_.deviceInputs), 0, nullptr};
     }
-    const std::size_t tapSamples = std::size_t(frames) * kTapChannels;
-    inputs[count++] =
-        AudioBuffer{std::uint32_t(kTapChannels), std::uint32_t(tapSamples * sizeof(float)), tap};
+    for (std::size_t c = 0; c < inPorts_.size(); ++c) {
+        pw_buffer* b = usable(inPorts_[c]) ? pw_filter_dequeue_buffer(inPorts_[c]) : nullptr;
+        inBuffers_[c] = b;
+        AudioBuffer buffer{1, 0, nullptr};
+        if (spa_data* d = dataOf(b); d && d->chunk) {
+            const std::uint32_t offset = std::min(d->chunk->offset, d->maxsize);
+            const std::uint32_t size = std::min(d->chunk->size, d->maxsize - offset);
+            const std::uint32_t n = std::min<std::uint32_t>(size / sizeof(float), frames);
+            buffer = AudioBuffer{1, std::uint32_t(n * sizeof(float)),
+                                 static_cast<std::byte*>(d->data) + offset};
+        }
+        input->buffers[count++] = buffer;
+    }
     input->numberBuffers = count;
 
-    float* played = outputScratch_.get();
-    const std::size_t samples = std::size_t(frames) * outChannels;
     AudioBufferList* output = listAt(outputList_.get());
-    output->numberBuffers = 1;
-    output->buffers[0] =
-        AudioBuffer{std::uint32_t(outChannels), std::uint32_t(samples * sizeof(float)), played};
+    for (std::size_t c = 0; c < outPorts_.size(); ++c) {
+        pw_buffer* b = usable(outPorts_[c]) ? pw_filter_dequeue_buffer(outPorts_[c]) : nullptr;
+        outBuffers_[c] = b;
+        AudioBuffer buffer{1, 0, nullptr};
+        if (spa_data* d = dataOf(b)) {
+            const std::uint32_t n = std::min<std::uint32_t>(d->maxsize / sizeof(float), frames);
+            buffer = AudioBuffer{1, std::uint32_t(n * sizeof(float)), d->data};
+        }
+        output->buffers[c] = buffer;
+    }
+    output->numberBuffers = std::uint32_t(outPorts_.size());
 
     const AudioTimeStamp now{
         sampleTime_, std::uint64_t(std::max<std::int64_t>(std::int64_t(position->clock.nsec), 0))};
     sampleTime_ += frames;
-    if (block_) {
-        block_(now, *input, *output);
+    if (const IOBlock* block = block_.load(std::memory_order_acquire); block && *block) {
+        (*block)(now, *input, *output);
     } else {
-        std::fill(played, played + samples, 0.0f);
-    }
-
-    for (std::size_t c = 0; c < outChannels; ++c) {
-        auto* out = static_cast<float*>(pw_filter_get_dsp_buffer(outPorts_[c], frames));
-        if (!out) {
-            continue;
-        }
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            out[f] = played[f * outChannels + c];
+        for (std::uint32_t c = 0; c < output->numberBuffers; ++c) {
+            if (AudioBuffer& o = output->buffers[c]; o.data) {
+                std::memset(o.data, 0, o.dataByteSize);
+            }
         }
     }
 
     double sum = 0;
-    for (std::size_t i = 0; i < samples; ++i) {
-        sum += double(played[i]) * played[i];
+    std::size_t samples = 0;
+    for (std::size_t c = 0; c < outPorts_.size(); ++c) {
+        const AudioBuffer& o = output->buffers[c];
+        const auto* played = static_cast<const float*>(o.data);
+        const std::size_t n = o.data ? o.dataByteSize / sizeof(float) : 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            sum += double(played[i]) * played[i];
+        }
+        samples += n;
+        if (spa_data* d = dataOf(outBuffers_[c])) {
+            d->chunk->offset = 0;
+            d->chunk->size = o.dataByteSize;
+            d->chunk->stride = sizeof(float);
+            d->chunk->flags = 0;
+        }
+        if (outBuffers_[c]) {
+            pw_filter_queue_buffer(outPorts_[c], outBuffers_[c]);
+        }
+    }
+    for (std::size_t c = 0; c < inPorts_.size(); ++c) {
+        if (inBuffers_[c]) {
+            pw_filter_queue_buffer(inPorts_[c], inBuffers_[c]);
+        }
     }
     if (samples > 0) {
         meanSquare_ = 0.8 * meanSquare_ + 0.2 * (sum / double(samples));

@@ -1,9 +1,10 @@
 // The aggregate device at work: one filter node of ours whose input ports are linked from a
 // tap sink's monitor and whose output ports are linked to the real sink, so the tapped audio
 // passes our process once per cycle, in the same cycle it was played. The IO block runs in the
-// filter's process callback on PipeWire's real-time thread, with interleaved buffers. One node
-// rather than a capture and a playback stream: one wake-up per cycle and no format conversion
-// in our process. Construct, connect, link and destroy with the loop locked.
+// filter's process callback on PipeWire's real-time thread, over buffer lists that point
+// straight into the ports' own buffers (one mono buffer per port, no copies). One node rather
+// than a capture and a playback stream: one wake-up per cycle and no format conversion in our
+// process. Construct, connect, link and destroy with the loop locked.
 #pragma once
 
 #include <pipewire/filter.h>
@@ -36,7 +37,9 @@ public:
         int deviceInputs = 0;  // leading input channels that stand for the device's own inputs
     };
 
-    TapFilter(PwThreadLoop& loop, Config config, IOBlock block);
+    explicit TapFilter(PwThreadLoop& loop, Config config);
+    // Fences the real-time callback first: once the destructor runs, no cycle is in flight and
+    // none starts.
     ~TapFilter();
     TapFilter(const TapFilter&) = delete;
     TapFilter& operator=(const TapFilter&) = delete;
@@ -49,8 +52,18 @@ public:
     bool link(const std::vector<std::uint32_t>& tapPorts);
     bool isStreaming() const;
     bool failed() const { return failed_; }
+    const Config& config() const { return config_; }
     // RMS of what the IO block played, averaged over the last few cycles; any thread.
     float outputLevel() const;
+
+    // The block each cycle runs; null plays silence. When it returns, the block handed before
+    // is not running and is not called again, so its owner may go. The block must outlive its
+    // time here. Main thread, loop locked or not.
+    void setBlock(const IOBlock* block);
+
+    // Stops the callback for good: once it returns no cycle touches a buffer again. Teardown
+    // starts with it, before anything that makes the server take the buffers back.
+    void quiesce();
 
     static QString inputPortName(int channel);
     static constexpr int kTapChannels = 2;
@@ -63,20 +76,30 @@ private:
         PwProxy proxy;
         bool bound = false;
     };
+    // Lives in the port data PipeWire allocates for each port. The server swaps a port's
+    // buffers from the PipeWire thread, unmapping the old ones while the data thread may be
+    // using them; a cycle only touches a port whose buffers are known to be mapped.
+    struct PortState {
+        TapFilter* owner = nullptr;
+        std::atomic<bool> usable{false};
+    };
 
     static void onStateChanged(void* data, pw_filter_state old, pw_filter_state state,
                                const char* error);
     static void onProcess(void* data, spa_io_position* position);
+    static void onAddBuffer(void* data, void* portData, pw_buffer* buffer);
+    static void onRemoveBuffer(void* data, void* portData, pw_buffer* buffer);
     static void onLinkBound(void* data, std::uint32_t globalId);
     static void onLinkError(void* data, int seq, int res, const char* message);
 
     bool addLink(std::uint32_t outNode, const QByteArray& outPort, std::uint32_t inNode,
                  const QByteArray& inPort);
-    void process(spa_io_position* position);
+    // Returns once the data loop has finished any cycle it was in.
+    void fence();
+    void process(spa_io_position* position) noexcept;
 
     PwThreadLoop& loop_;
     Config config_;
-    IOBlock block_;
     pw_filter* filter_ = nullptr;
     spa_hook hook_{};
     bool listening_ = false;
@@ -87,11 +110,13 @@ private:
     std::vector<QByteArray> outNames_;
 
     // Real-time side: allocated here, only touched by the process callback.
+    std::atomic<const IOBlock*> block_{nullptr};
+    std::atomic<bool> live_{true};
+    std::atomic<bool> running_{false};  // the node is streaming: its buffers are in place
     std::vector<void*> inPorts_;
     std::vector<void*> outPorts_;
-    std::unique_ptr<float[]> tapScratch_;
-    std::unique_ptr<float[]> inputScratch_;
-    std::unique_ptr<float[]> outputScratch_;
+    std::vector<pw_buffer*> inBuffers_;
+    std::vector<pw_buffer*> outBuffers_;
     std::unique_ptr<std::byte[]> inputList_;
     std::unique_ptr<std::byte[]> outputList_;
     double sampleTime_ = 0;
