@@ -106,6 +106,12 @@ public:
         QList<QQuickItem*> found;
         if (window_) {
             collect(window_->contentItem(), name, found);
+            // Items not (yet) in the visual tree, such as a window's own children.
+            for (QQuickItem* item : window_->findChildren<QQuickItem*>(name)) {
+                if (!found.contains(item)) {
+                    found << item;
+                }
+            }
         }
         return found;
     }

@@ -92,7 +92,7 @@ private slots:
         ViewRig rig;
         rig.addApp("org.example.Cafe", "Café Radio", 701, true);
         rig.addApp("org.example.Player", "Player", 702, false);
-        rig.addSystemProcess(801, "usernoted", true);
+        rig.addSystemProcess(801, "dunst", true);
         loadPopover(rig);
         if (systemTab) {
             rig.click(rig.find("systemTab"));
@@ -140,7 +140,7 @@ private slots:
     void tabsAndBadges() {
         ViewRig rig;
         rig.addApp("org.example.Player", "Player", 702, true);
-        rig.addSystemProcess(801, "usernoted", true);
+        rig.addSystemProcess(801, "dunst", true);
         loadPopover(rig);
         QQuickItem* apps = rig.find("appsTab");
         QQuickItem* system = rig.find("systemTab");

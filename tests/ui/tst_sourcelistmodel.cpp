@@ -72,7 +72,7 @@ private slots:
         ViewRig rig;
         rig.addApp("org.example.Cafe", "Café Radio", 701, true);
         rig.addApp("org.example.Player", "Player", 702, false);
-        rig.addSystemProcess(801, "usernoted", true);
+        rig.addSystemProcess(801, "dunst", true);
         SourceListModel model;
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -129,7 +129,7 @@ private slots:
         for (int i = 0; i < apps; ++i) {
             rig.addApp(QString("org.example.App%1").arg(i), QString("App %1").arg(i), 700 + i);
         }
-        rig.addSystemProcess(801, "usernoted", true);
+        rig.addSystemProcess(801, "dunst", true);
         SourceListModel model;
         model.setStore(&rig.store());
         model.setTab(system ? SourceListModel::Tab::System : SourceListModel::Tab::Apps);

@@ -46,7 +46,7 @@ void systemSounds(ViewRig& rig) {
     rig.addSystemProcess(801, "gnome-shell", true);
     rig.addSystemProcess(802, "speech-dispatcher", false);
     rig.addSystemProcess(803, "pipewire-helper", false);
-    rig.addSystemProcess(804, "usernoted", true);
+    rig.addSystemProcess(804, "dunst", true);
 }
 
 QQuickWindow* withQuery(ViewRig& rig, const QString& query) {
