@@ -60,6 +60,7 @@ Item {
                     implicitWidth: 24
                     implicitHeight: 22
                     flat: true
+                    background: Rectangle { radius: 4; color: parent.hovered ? Colors.quaternaryFill : "transparent" }
                     ToolTip.visible: hovered
                     ToolTip.text: qsTr("Add a scene")
                     Accessible.name: qsTr("Add a scene")
@@ -74,6 +75,7 @@ Item {
                     implicitHeight: 22
                     flat: true
                     enabled: root.pane.canDelete
+                    background: Rectangle { radius: 4; color: parent.hovered ? Colors.quaternaryFill : "transparent" }
                     ToolTip.visible: hovered
                     ToolTip.text: qsTr("Delete the selected scene")
                     Accessible.name: qsTr("Delete the selected scene")
