@@ -226,6 +226,17 @@ private slots:
         rig.key(Qt::Key_Return);  // Done is the default button
         QTRY_VERIFY(!p.pane().editor()->focusHelp());
     }
+
+    void noKeyboardSettingsNoButton() {
+        ScenesPaneRig p([](SceneFixture& f) { f.focus().setShortcutSettingsInstalled(false); });
+        QVERIFY(p.load());
+        ViewRig& rig = p.rig();
+        p.pane().setSelection("focus");
+        p.pane().editor()->openFocusHelp();
+        QTRY_VERIFY(shown(rig.find("focusTitle")));
+        QVERIFY(!shown(rig.find("openShortcutSettings")));
+        QVERIFY(shown(rig.find("focusDone")));
+    }
 };
 
 }  // namespace lk
