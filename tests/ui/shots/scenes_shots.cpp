@@ -2,31 +2,14 @@
 #include <X11/keysym.h>
 
 #include <QKeyEvent>
-#include <QPainter>
 
 #include "../ScenesPaneRig.h"
 #include "Shots.h"
+#include "StandInIcon.h"
 
 namespace lk {
 
 namespace {
-
-QIcon tile(const QColor& color, const QString& letter) {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(color);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(34);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, letter);
-    return QIcon(pixmap);
-}
 
 // Installed apps with icons of their own.
 void apps(SceneFixture& f) {
@@ -34,7 +17,7 @@ void apps(SceneFixture& f) {
                          const QColor& color) {
         const QString at = f.catalog().addEntry("/Applications", bundle, id);
         f.catalog().setDisplayName(at, name);
-        f.workspace().setFileIcon(at, tile(color, name.left(1)));
+        f.workspace().setFileIcon(at, standInIcon(color, name.left(1)));
     };
     add("spotify.app", "com.spotify.client", "Spotify", QColor(0x1d, 0xb9, 0x54));
     add("discord.app", "com.hnc.Discord", "Discord", QColor(0x58, 0x65, 0xf2));
