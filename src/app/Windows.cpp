@@ -18,6 +18,7 @@
 #include "ui/MenuBarIcon.h"
 #include "ui/PopoverPlacement.h"
 #include "ui/ViewEngine.h"
+#include "ui/settings/ScenesPaneModel.h"
 #include "ui/settings/SettingsModel.h"
 #include "ui/welcome/WelcomeModel.h"
 
@@ -186,9 +187,12 @@ void Windows::makeSettings() {
     auto* model = new SettingsModel(
         platform_.defaults, {platform_.defaults, platform_.loginItem, info_, platform_.workspace,
                              platform_.catalog, *network_, platform_.clock});
+    auto* scenesPane = new ScenesPaneModel({scenes_, audio_, scenes_.hotKeys(), platform_.secrets,
+                                            platform_.focus, platform_.clock, QLocale()});
     QQmlComponent component(&engine_, viewUrl(QStringLiteral("settings/SettingsWindow.qml")));
     QObject* object = component.createWithInitialProperties(
         {{QStringLiteral("model"), QVariant::fromValue(model)},
+         {QStringLiteral("scenesPane"), QVariant::fromValue(scenesPane)},
          {QStringLiteral("store"), QVariant::fromValue(&audio_)},
          {QStringLiteral("scenes"), QVariant::fromValue(&scenes_)}});
     settings_ = qobject_cast<QQuickWindow*>(object);
@@ -196,11 +200,13 @@ void Windows::makeSettings() {
         qCCritical(lkUi) << "the Settings window could not be made:" << component.errorString();
         delete object;
         delete model;
+        delete scenesPane;
         return;
     }
     // The panes go after the window that shows them; then the script heap and the allocator
     // give back what the window used, so memory does not creep up with every opening.
     connect(settings_, &QObject::destroyed, model, &QObject::deleteLater);
+    connect(settings_, &QObject::destroyed, scenesPane, &QObject::deleteLater);
     connect(model, &QObject::destroyed, this, [this] {
         engine_.collectGarbage();
 #ifdef __GLIBC__

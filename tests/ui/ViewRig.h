@@ -53,6 +53,11 @@ public:
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QQmlComponent component(engine_.get(), viewUrl(path));
+        // Qt 6.4 crashes creating a component that did not load: say why instead.
+        if (!component.isReady()) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
         properties.insert(QStringLiteral("store"), QVariant::fromValue(&store()));
         properties.insert(QStringLiteral("scenes"), QVariant::fromValue(&scenes()));
         QObject* object = component.createWithInitialProperties(properties);
@@ -77,6 +82,12 @@ public:
             return nullptr;
         }
         return window_.get();
+    }
+
+    // Closes the loaded window, so models the test made can go before the rig.
+    void unload() {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The loaded window's first item named `name` (in the visual tree, which also holds the
