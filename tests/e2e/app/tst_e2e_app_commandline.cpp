@@ -3,8 +3,6 @@
 // unknown app, no instance, another user) changes nothing.
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,11 +61,7 @@ class TestAppCommandLine : public QObject {
 private slots:
     void initTestCase() {
         // The session script gives us private XDG folders; the entry makes paplay an app.
-        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
-        QVERIFY(QDir().mkpath(folder));
-        QFile entry(folder + "/lk-tone-player.desktop");
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Tone Player\nExec=paplay %f\n");
+        QVERIFY(test::AudioRig::installTonePlayer("lk-tone-player"));
     }
 
     void verbsAreHeardAndRefusalsChangeNothing() {

@@ -133,11 +133,7 @@ private slots:
         qputenv("PULSE_SERVER", ("unix:" + runtime_ + "/pulse/native").toUtf8());
         qputenv("XDG_STATE_HOME", (root + "/own-state").toUtf8());
 
-        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
-        QVERIFY(QDir().mkpath(folder));
-        QFile entry(folder + "/" + kAppId + ".desktop");
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Tone Player\nExec=paplay %f\n");
+        QVERIFY(test::AudioRig::installTonePlayer(kAppId));
         // The entry claims paplay's binary, which parec shares: record with a copy of it.
         recorder_ = root + "/lk-rec";
         QFile::remove(recorder_);
