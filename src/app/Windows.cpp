@@ -1,6 +1,9 @@
 #include "app/Windows.h"
 
 #include <QtQml/qqmlextensionplugin.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QCursor>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -187,10 +190,20 @@ void Windows::makeSettings() {
         delete model;
         return;
     }
-    // The panes go after the window that shows them, so their memory goes back when it closes.
+    // The panes go after the window that shows them; then the script heap and the allocator
+    // give back what the window used, so memory does not creep up with every opening.
     connect(settings_, &QObject::destroyed, model, &QObject::deleteLater);
+    connect(model, &QObject::destroyed, this, [this] {
+        engine_.collectGarbage();
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
     settingsModel_ = model;
-    connect(settings_, &QWindow::visibleChanged, settings_, [window = settings_](bool visible) {
+    // Held as a QObject: a window being destroyed reports itself hidden after its Qt Quick
+    // part is gone.
+    QObject* window = settings_;
+    connect(settings_, &QWindow::visibleChanged, window, [window](bool visible) {
         if (!visible) {
             window->deleteLater();
         }
@@ -204,15 +217,20 @@ void Windows::showWelcome() {
     if (!welcome_) {
         return;
     }
-    if (QScreen* screen =
-            welcome_->screen() ? welcome_->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        welcome_->setPosition(area.center() -
-                              QPoint(welcome_->width() / 2, welcome_->height() / 2));
-    }
+    centreWelcome(welcome_);
     welcome_->show();
     welcome_->raise();
     welcome_->requestActivate();
+}
+
+void Windows::centreWelcome(QWindow* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    centredAt_ = area.center() - QPoint(window->width() / 2, window->height() / 2);
+    window->setPosition(centredAt_);
 }
 
 void Windows::makeWelcome() {
@@ -234,6 +252,15 @@ void Windows::makeWelcome() {
             welcome_->close();
         }
     });
+    // Its height settles once its texts are laid out, and follows them; it stays centred
+    // until the user moves it.
+    // (A plain window pointer: the signal may come while the window is being destroyed.)
+    connect(welcome_, &QWindow::heightChanged, this,
+            [this, window = static_cast<QWindow*>(welcome_)] {
+                if (window->position() == centredAt_) {
+                    centreWelcome(window);
+                }
+            });
     welcomeModel_ = std::move(model);
 }
 

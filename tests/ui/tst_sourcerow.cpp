@@ -164,6 +164,26 @@ private slots:
         QCOMPARE(rig.heard(process), 0.0f);
     }
 
+    // A source whose streams are pinned to a device says so instead of a level it cannot have.
+    void pinnedSourceSaysItCannotChange() {
+        ViewRig rig;
+        rig.addApp(player, "Player", 700, true);
+        QVERIFY(rig.load("popover/PopoverWindow.qml"));
+        rig.system().audio().fail(SimAudioHardware::Op::start, audio::kStreamUnmovableError);
+        rig.click(child(rowOf(rig, player), "muteButton"));
+        rig.refresh();
+        QQuickItem* state = child(rowOf(rig, player), "rowState");
+        QCOMPARE(state->property("text").toString(), QString("Can’t change"));
+        QVERIFY(ViewRig::accessibleDescription(state).contains("can’t take effect"));
+        QVERIFY(!rig.find("permissionNote")->isVisible());
+        // Once the tap runs, the row shows its state again.
+        rig.system().audio().clearFailures();
+        rig.system().clock().advance(std::chrono::seconds(16));
+        rig.refresh();
+        QCOMPARE(child(rowOf(rig, player), "rowState")->property("text").toString(),
+                 QString("Muted"));
+    }
+
     // The store publishing a value within 0.001 of the slider's leaves the slider alone.
     void followsTheStoreBeyondAThousandth_data() {
         QTest::addColumn<double>("published");

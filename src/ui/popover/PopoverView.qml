@@ -103,7 +103,7 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 2
                 spacing: 2
-                TabButton {
+                PopoverTab {
                     id: appsTab
                     objectName: "appsTab"
                     width: (tabs.width - tabs.spacing) / 2
@@ -115,7 +115,7 @@ Item {
                         systemTab.selected = false;
                     }
                 }
-                TabButton {
+                PopoverTab {
                     id: systemTab
                     objectName: "systemTab"
                     width: (tabs.width - tabs.spacing) / 2
@@ -177,6 +177,7 @@ Item {
                     muted: model.isMuted
                     sourceVolume: model.volume
                     icon: model.icon
+                    unchangeable: model.isUnchangeable
                 }
             }
 

@@ -1,6 +1,7 @@
 #include "SourceListModel.h"
 
 #include <QUrl>
+#include <utility>
 
 #include "SearchText.h"
 #include "base/Assign.h"
@@ -17,13 +18,17 @@ void SourceListModel::setStore(AudioStore* store) {
     }
     disconnect(appsConnection_);
     disconnect(systemConnection_);
+    disconnect(unchangeableConnection_);
     store_ = store;
     if (store_) {
         appsConnection_ = connect(store_, &AudioStore::appsChanged, this, &SourceListModel::update);
         systemConnection_ =
             connect(store_, &AudioStore::systemChanged, this, &SourceListModel::update);
+        unchangeableConnection_ = connect(store_, &AudioStore::unchangeableIDsChanged, this,
+                                          &SourceListModel::updateUnchangeable);
     }
     emit storeChanged();
+    unchangeable_ = store_ ? store_->unchangeableIDs() : QStringList();
     update();
 }
 
@@ -121,6 +126,17 @@ void SourceListModel::applyRows(QList<SoundSource> wanted) {
     }
 }
 
+void SourceListModel::updateUnchangeable() {
+    QStringList next = store_ ? store_->unchangeableIDs() : QStringList();
+    const QStringList before = std::exchange(unchangeable_, std::move(next));
+    for (int i = 0; i < int(rows_.size()); ++i) {
+        const QString& id = rows_.at(i).id;
+        if (before.contains(id) != unchangeable_.contains(id)) {
+            emit dataChanged(index(i), index(i), {IsUnchangeableRole});
+        }
+    }
+}
+
 void SourceListModel::updateTexts() {
     QString caption;
     if (!SearchText::trimmed(query_).isEmpty()) {
@@ -167,14 +183,21 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const {
             return row.volume;
         case IconRole:
             return iconSource(row.id);
+        case IsUnchangeableRole:
+            return unchangeable_.contains(row.id);
         default:
             return {};
     }
 }
 
 QHash<int, QByteArray> SourceListModel::roleNames() const {
-    return {{IdRole, "id"},           {NameRole, "name"},     {IsPlayingRole, "isPlaying"},
-            {IsMutedRole, "isMuted"}, {VolumeRole, "volume"}, {IconRole, "icon"}};
+    return {{IdRole, "id"},
+            {NameRole, "name"},
+            {IsPlayingRole, "isPlaying"},
+            {IsMutedRole, "isMuted"},
+            {VolumeRole, "volume"},
+            {IconRole, "icon"},
+            {IsUnchangeableRole, "isUnchangeable"}};
 }
 
 }  // namespace lk

@@ -32,7 +32,9 @@ public:
         IsPlayingRole,
         IsMutedRole,
         VolumeRole,
-        IconRole
+        IconRole,
+        // The store cannot change the source's sound (its streams are pinned to a device).
+        IsUnchangeableRole
     };
     Q_ENUM(Role)
 
@@ -68,6 +70,7 @@ private:
     void update();
     void applyRows(QList<SoundSource> wanted);
     void updateTexts();
+    void updateUnchangeable();
 
     QPointer<AudioStore> store_;
     Tab tab_ = Tab::Apps;
@@ -77,6 +80,8 @@ private:
     QString emptyText_;
     QMetaObject::Connection appsConnection_;
     QMetaObject::Connection systemConnection_;
+    QMetaObject::Connection unchangeableConnection_;
+    QStringList unchangeable_;
 };
 
 }  // namespace lk

@@ -15,6 +15,8 @@ Item {
     property bool muted: false
     property real sourceVolume: 1
     property url icon
+    // The store cannot change this source's sound: its streams are pinned to a device.
+    property bool unchangeable: false
 
     implicitHeight: 62
     implicitWidth: 336
@@ -87,10 +89,22 @@ Item {
                     objectName: "rowState"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    text: row.muted ? qsTr("Muted") : state.percentText
+                    text: row.unchangeable ? qsTr("Can’t change")
+                                           : row.muted ? qsTr("Muted") : state.percentText
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
-                    color: Colors.secondary
+                    color: row.unchangeable ? Colors.orange : Colors.secondary
+                    Accessible.description: row.unchangeable ? stateTip.text : ""
+
+                    HoverHandler {
+                        id: stateHover
+                    }
+                    ToolTip {
+                        id: stateTip
+                        visible: row.unchangeable && stateHover.hovered
+                        delay: 400
+                        text: qsTr("This app sends its sound straight to one device, so its mute and volume can’t take effect.")
+                    }
                 }
             }
 

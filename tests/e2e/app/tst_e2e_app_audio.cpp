@@ -31,7 +31,11 @@ class TestAppAudio : public QObject {
 private slots:
     void initTestCase() {
         // The session script gives us private XDG folders; the entry makes paplay an app.
-        QVERIFY(test::AudioRig::installTonePlayer(kAppId));
+        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+        QVERIFY(QDir().mkpath(folder));
+        QFile entry(folder + "/" + kAppId + ".desktop");
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Tone Player\nExec=paplay %f\n");
     }
 
     void playingAppIsItsOwnRowAndMutesForReal() {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "AudioRig.h"
+#include "StoreProgram.h"
 
 using namespace lk;
 
@@ -58,15 +59,18 @@ QJsonObject playerRow() {
 
 class TestAppCommandLine : public QObject {
     Q_OBJECT
+    QString recorder_;  // parec under another name, which the player's entry does not claim
+
 private slots:
     void initTestCase() {
         // The session script gives us private XDG folders; the entry makes paplay an app.
-        QVERIFY(test::AudioRig::installTonePlayer("lk-tone-player"));
+        recorder_ = test::installTonePlayer();
+        QVERIFY(!recorder_.isEmpty());
     }
 
     void verbsAreHeardAndRefusalsChangeNothing() {
         test::AudioRig rig;
-        rig.record();
+        rig.record(recorder_);
         rig.play(rig.tone());
         QTRY_VERIFY_WITH_TIMEOUT(rig.levelAhead(0, 100) > 0.3, 5000);
         const double full = rig.levelAhead(100, 300);

@@ -2,7 +2,6 @@
 // processes (paplay, parec), and level readings on the "speakers" sink's monitor.
 #pragma once
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -221,17 +220,6 @@ public:
     static QString routing() { return output(QStringLiteral("pw-metadata"), {"-n", "default"}); }
 
     static double dB(double ratio) { return 20 * std::log10(ratio); }
-
-    // Makes paplay an installed app named "Tone Player" with the desktop id `id`, in the
-    // session's private $XDG_DATA_HOME.
-    static bool installTonePlayer(const QString& id) {
-        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
-        QFile entry(folder + "/" + id + ".desktop");
-        return QDir().mkpath(folder) && entry.open(QIODevice::WriteOnly) &&
-               entry.write(
-                   "[Desktop Entry]\nType=Application\nName=Tone Player\n"
-                   "Exec=paplay %f\n") > 0;
-    }
 
     static void run(const QString& program, const QStringList& args) {
         QProcess p;

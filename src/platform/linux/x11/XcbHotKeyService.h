@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/HotKeyService.h"
 #include "platform/linux/x11/PortalShortcuts.h"
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     X11KeyTable::ModifierMasks masks_;
     std::map<HotKeyRef, Grab> grabs_;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> refusedWarned_;
     HotKeyRef nextRef_ = 1;
     // The last release, to tell auto-repeat (a release and a press at the same time) apart.
     std::uint8_t lastReleaseKeycode_ = 0;

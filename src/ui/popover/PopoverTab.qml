@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Larkspindle
 
 // One of the popover's two tabs: its title, a badge with the number of muted sources when
-// there are any, and a raised card behind it while selected.
+// there are any, and a raised card behind it while selected. (Not named TabButton: that name
+// would hide Qt Quick Controls' own from every view of the module.)
 AbstractButton {
     id: control
 
