@@ -272,9 +272,13 @@ private slots:
         const ChildRun run = test::runChild({"--first", unknown, good});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, "focus\n");
-        QCOMPARE(run.err,
-                 "larkspindle: Larkspindle could not use “larkspindle://scene/party/on?…”: "
-                 "it is not a scene URL, names no scene, or its key is wrong or missing\n");
+        // Last on standard error, after whatever the controller logged: the launch's own report.
+        QVERIFY2(run.err.endsWith("larkspindle: Larkspindle could not use "
+                                  "“larkspindle://scene/party/on?…”: it is not a scene URL, "
+                                  "names no scene, or its key is wrong or missing\n"),
+                 qPrintable(run.err));
+        QCOMPARE(run.err.count("could not use"), 1);
+        QVERIFY(!run.err.contains(firstLaunchKey));
     }
 
     void helpAndVersionNeedNoInstance() {
