@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/Log.h"
 #include "platform/linux/pipewire/PwRegistry.h"
 #include "platform/linux/pipewire/PwThreadLoop.h"
 #include "platform/linux/pipewire/TapFilter.h"
@@ -22,7 +23,10 @@ const QString kTapKey = QStringLiteral("tap:");
 const QString kAggregateKey = QStringLiteral("aggregate:");
 const QString kTapPrefix = QStringLiteral("larkspindle.tap.");
 constexpr auto kServerTimeout = 2000ms;
-constexpr auto kMoveTimeout = 1500ms;
+// A server that does not answer a round trip in this long is taken as not answering: a tap
+// that needs it fails at once instead of holding the main thread for every step's timeout.
+constexpr auto kPingTimeout = 50ms;
+constexpr qint64 kSilenceMemoryMs = 1000;
 
 }  // namespace
 
@@ -709,11 +713,15 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         pipeline->routing = true;
         pipeline->filter->setBlock(&block->second);
         reroute();
+        qCDebug(lkPipeWire) << "tap" << pipeline->index << "taken over";
         aggregate.pipeline = pipeline;
         aggregate.running = proc;
         return audio::kNoError;
     }
 
+    if (!serverAnswers()) {
+        return audio::kUnspecifiedError;
+    }
     std::set<int> used;
     for (const auto& other : pipelines_) {
         used.insert(other->index);
@@ -785,33 +793,13 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         return audio::kUnspecifiedError;
     }
 
-    std::vector<TapRouting::Tap> routes{TapRouting::Tap{tapNode, tap.pids, tap.exclusive}};
-    std::set<std::uint32_t> toMove;
-    for (const auto& [node, target] :
-         TapRouting::wanted(registry_->graph(), routes, ownPid_, kTapPrefix)) {
-        toMove.insert(node);
-    }
+    // The streams follow as the session manager relinks them; the main thread does not wait.
     pipeline->owned = true;
     pipeline->routing = true;
     Pipeline* placed = pipeline.get();
     pipelines_.push_back(std::move(pipeline));
     reroute();
-    const bool moved = loop_->waitUntil(
-        [&] {
-            const PipeWireGraph& now = registry_->graph();
-            for (std::uint32_t node : toMove) {
-                if (now.nodes.count(node) && !now.isLinked(node, tapNode)) {
-                    return false;
-                }
-            }
-            return true;
-        },
-        kMoveTimeout);
-    if (!moved) {
-        placed->owned = false;
-        destroyPipeline(*placed);
-        return audio::kIllegalOperationError;
-    }
+    qCDebug(lkPipeWire) << "tap" << placed->index << "made";
     aggregate.pipeline = placed;
     aggregate.running = proc;
     return audio::kNoError;
@@ -862,6 +850,19 @@ QString PipeWireAudioHardware::leftovers() const {
         .arg(moved);
 }
 
+// One short round trip, not repeated for a while after it went unanswered. Loop locked.
+bool PipeWireAudioHardware::serverAnswers() {
+    if (silentSince_.isValid() && silentSince_.elapsed() < kSilenceMemoryMs) {
+        return false;
+    }
+    if (!loop_->sync(kPingTimeout)) {
+        silentSince_.start();
+        return false;
+    }
+    silentSince_.invalidate();
+    return true;
+}
+
 // Gives the aggregate device's pipeline up without a wait: the IO block stops (the filter
 // plays silence from the next cycle on) and the streams stay in the tap sink, so a tap that
 // replaces this one in the same turn of the event loop takes the pipeline over with nothing
@@ -897,6 +898,7 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
         if (!pipeline->owned && pipeline->routing) {
             pipeline->routing = false;
             released = true;
+            qCDebug(lkPipeWire) << "tap" << pipeline->index << "lets its streams go";
         }
     }
     if (released) {
@@ -928,6 +930,7 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
 
 // Loop locked. The filter goes first, quiesced before its links.
 void PipeWireAudioHardware::destroyPipeline(Pipeline& pipeline) {
+    qCDebug(lkPipeWire) << "tap" << pipeline.index << "removed";
     if (pipeline.filter) {
         pipeline.filter->quiesce();
     }
