@@ -34,20 +34,12 @@ struct Popover {
     void flip(bool muted) { rig.store().apply(Setting{muted, 1.0}, id); }
 };
 
-void BM_StoreChangeWithoutView(benchmark::State& state) {
-    Popover popover(false);
-    bool muted = false;
-    for (auto _ : state) {
-        popover.flip(muted = !muted);
-        QCoreApplication::sendPostedEvents();
-    }
-    state.counters["rows"] = kRows;
-}
-BENCHMARK(BM_StoreChangeWithoutView)->Unit(benchmark::kMicrosecond);
+enum class Shown { nothing, rows, frame };
 
-void BM_StoreChangeTo50Rows(benchmark::State& state) {
-    Popover popover;
-    if (!popover.window) {
+// Flips the mute of one row per iteration, with the popover not loaded, loaded, or also drawn.
+void storeChange(benchmark::State& state, Shown shown) {
+    Popover popover(shown != Shown::nothing);
+    if (shown != Shown::nothing && !popover.window) {
         state.SkipWithError("the popover did not load");
         return;
     }
@@ -55,26 +47,15 @@ void BM_StoreChangeTo50Rows(benchmark::State& state) {
     for (auto _ : state) {
         popover.flip(muted = !muted);
         QCoreApplication::sendPostedEvents();
+        if (shown == Shown::frame) {
+            benchmark::DoNotOptimize(popover.window->grabWindow());
+        }
     }
     state.counters["rows"] = kRows;
 }
-BENCHMARK(BM_StoreChangeTo50Rows)->Unit(benchmark::kMicrosecond);
-
-void BM_StoreChangeTo50RowsAndFrame(benchmark::State& state) {
-    Popover popover;
-    if (!popover.window) {
-        state.SkipWithError("the popover did not load");
-        return;
-    }
-    bool muted = false;
-    for (auto _ : state) {
-        popover.flip(muted = !muted);
-        QCoreApplication::sendPostedEvents();
-        benchmark::DoNotOptimize(popover.window->grabWindow());
-    }
-    state.counters["rows"] = kRows;
-}
-BENCHMARK(BM_StoreChangeTo50RowsAndFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(storeChange, WithoutView, Shown::nothing)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(storeChange, To50Rows, Shown::rows)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(storeChange, To50RowsAndFrame, Shown::frame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
