@@ -62,6 +62,7 @@ config=${XDG_CONFIG_HOME:-$HOME/.config}/larkspindle
 mkdir -p "$config"
 echo '{"didShowWelcome": true}' >"$config/defaults.json"
 add_players 3
+launched=$(date +%s.%N)
 QT_LOGGING_RULES="lk.ui.debug=true" ASAN_OPTIONS=detect_leaks=0 "$bin/larkspindle" \
     >"$work/app.log" 2>&1 &
 app=$!
@@ -74,11 +75,13 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$icon" ] || { echo "no tray icon"; cat "$work/app.log"; exit 1; }
+shown=$(date +%s.%N)
 sleep 5
 click() { xdotool mousemove --window "$icon" 5 5 click 1; sleep 0.6; }
 opened() { grep -o 'first frame [0-9.]* ms' "$work/app.log" | awk '{print $3}'; }
 
 echo "== Larkspindle ($players players playing)"
+echo "tray icon mapped $(awk -v a="$launched" -v b="$shown" 'BEGIN { printf "%.2f", b - a }') s after launch"
 [ -z "$(xdotool search --onlyvisible --name '^Welcome to Larkspindle$' 2>/dev/null)" ] ||
     { echo "the Welcome window is showing"; exit 1; }
 echo "CPU, popover never opened: $(cpu_percent $app) % of a core"
