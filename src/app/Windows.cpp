@@ -39,6 +39,7 @@ Windows::Windows(AudioStore& audio, SceneController& scenes, const Platform& pla
       platform_(platform),
       info_(info),
       useTray_(useTray) {
+    chooseViewRenderer();
     // The texts in the desktop's language, where a translation exists.
     auto* translator = new QTranslator(this);
     if (translator->load(QLocale(), QStringLiteral("larkspindle"), QStringLiteral("_"),
@@ -74,6 +75,15 @@ void Windows::makePopover() {
     connect(popover_, SIGNAL(settingsRequested()), this, SLOT(openSettings()));
     connect(popover_, SIGNAL(quitRequested()), this, SIGNAL(quitRequested()));
     connect(popover_, &QQuickWindow::activeChanged, this, &Windows::popoverActiveChanged);
+    // How long an open takes to show, for `QT_LOGGING_RULES=lk.ui.debug=true`.
+    connect(popover_, &QQuickWindow::frameSwapped, this, [this] {
+        if (opening_.isValid()) {
+            qCDebug(lkUi).noquote()
+                << "popover: first frame" << QString::number(opening_.nsecsElapsed() / 1e6, 'f', 1)
+                << "ms after the open";
+            opening_.invalidate();
+        }
+    });
 }
 
 void Windows::makeTray() {
@@ -131,6 +141,9 @@ void Windows::togglePopover() {
 void Windows::showPopover() {
     if (!popover_) {
         return;
+    }
+    if (!popover_->isVisible()) {
+        opening_.start();
     }
     if (useTray_) {
         placePopover();

@@ -9,10 +9,13 @@
 
 #include "Shots.h"
 #include "ui/Colors.h"
+#include "ui/ViewEngine.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QApplication app(argc, argv);
+    // Drawn as the program draws them.
+    lk::chooseViewRenderer();
     const QStringList args = QApplication::arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIR [NAME_PREFIX...]\n", argv[0]);
