@@ -251,6 +251,25 @@ private slots:
         rig.unload();
     }
 
+    // A name is the user's text: markup in it is shown as typed, never drawn (nor fetched).
+    void markupInANameIsShownAsText() {
+        ScenesPaneRig p;
+        QVERIFY(p.load());
+        ViewRig& rig = p.rig();
+        p.pane().setSelection("focus");
+        p.pane().editor()->setName("W");
+        p.pane().editor()->openFocusHelp();
+        QTRY_VERIFY(shown(rig.find("focusTitle")));
+        const qreal plain = ViewRig::read(rig.find("focusTitle"), "contentWidth").toReal();
+        p.pane().editor()->closeFocusHelp();
+        p.pane().editor()->setName("<b>W</b>");
+        p.pane().editor()->openFocusHelp();
+        rig.settle();
+        QCOMPARE(text(rig.find("focusTitle")), QString("Turn “<b>W</b>” on with a Focus"));
+        QVERIFY(ViewRig::read(rig.find("focusTitle"), "contentWidth").toReal() > plain + 30);
+        QVERIFY(ViewRig::read(rig.findAll("sceneName")[1], "contentWidth").toReal() > 30);
+    }
+
     void noKeyboardSettingsNoButton() {
         ScenesPaneRig p([](SceneFixture& f) { f.focus().setShortcutSettingsInstalled(false); });
         QVERIFY(p.load());
