@@ -25,11 +25,14 @@ const QString kTapKey = QStringLiteral("tap:");
 const QString kAggregateKey = QStringLiteral("aggregate:");
 const QString kTapPrefix = QStringLiteral("larkspindle.tap.");
 constexpr auto kServerTimeout = 2000ms;
-constexpr auto kMoveTimeout = 1500ms;
 // Back-off between connection attempts while the server is away: short, as a restart takes
 // well under a second and the taps must be back soon after.
 constexpr auto kFirstReconnectDelay = 50ms;
 constexpr auto kMaxReconnectDelay = 400ms;
+// A server that does not answer a round trip in this long is taken as not answering: a tap
+// that needs it fails at once instead of holding the main thread for every step's timeout.
+constexpr auto kPingTimeout = 50ms;
+constexpr qint64 kSilenceMemoryMs = 1000;
 
 }  // namespace
 
@@ -822,11 +825,15 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         pipeline->routing = true;
         pipeline->filter->setBlock(&block->second);
         reroute();
+        qCDebug(lkPipeWire) << "tap" << pipeline->index << "taken over";
         aggregate.pipeline = pipeline;
         aggregate.running = proc;
         return audio::kNoError;
     }
 
+    if (!serverAnswers()) {
+        return audio::kUnspecifiedError;
+    }
     std::set<int> used;
     for (const auto& other : pipelines_) {
         used.insert(other->index);
@@ -898,29 +905,13 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         return audio::kUnspecifiedError;
     }
 
-    std::set<std::uint32_t> toMove;
-    streamsToMove(tap, tapNode, toMove);
+    // The streams follow as the session manager relinks them; the main thread does not wait.
     pipeline->owned = true;
     pipeline->routing = true;
     Pipeline* placed = pipeline.get();
     pipelines_.push_back(std::move(pipeline));
     reroute();
-    const bool moved = loop_->waitUntil(
-        [&] {
-            const PipeWireGraph& now = registry_->graph();
-            for (std::uint32_t node : toMove) {
-                if (now.nodes.count(node) && !now.isLinked(node, tapNode)) {
-                    return false;
-                }
-            }
-            return true;
-        },
-        kMoveTimeout);
-    if (!moved) {
-        placed->owned = false;
-        destroyPipeline(*placed);
-        return audio::kIllegalOperationError;
-    }
+    qCDebug(lkPipeWire) << "tap" << placed->index << "made";
     aggregate.pipeline = placed;
     aggregate.running = proc;
     return audio::kNoError;
@@ -971,6 +962,19 @@ QString PipeWireAudioHardware::leftovers() const {
         .arg(moved);
 }
 
+// One short round trip, not repeated for a while after it went unanswered. Loop locked.
+bool PipeWireAudioHardware::serverAnswers() {
+    if (silentSince_.isValid() && silentSince_.elapsed() < kSilenceMemoryMs) {
+        return false;
+    }
+    if (!loop_->sync(kPingTimeout)) {
+        silentSince_.start();
+        return false;
+    }
+    silentSince_.invalidate();
+    return true;
+}
+
 // Gives the aggregate device's pipeline up without a wait: the IO block stops (the filter
 // plays silence from the next cycle on) and the streams stay in the tap sink, so a tap that
 // replaces this one in the same turn of the event loop takes the pipeline over with nothing
@@ -1006,6 +1010,7 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
         if (!pipeline->owned && pipeline->routing) {
             pipeline->routing = false;
             released = true;
+            qCDebug(lkPipeWire) << "tap" << pipeline->index << "lets its streams go";
         }
     }
     if (released) {
@@ -1037,6 +1042,7 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
 
 // Loop locked. The filter goes first, quiesced before its links.
 void PipeWireAudioHardware::destroyPipeline(Pipeline& pipeline) {
+    qCDebug(lkPipeWire) << "tap" << pipeline.index << "removed";
     if (pipeline.filter) {
         pipeline.filter->quiesce();
     }
