@@ -197,8 +197,9 @@ public:
             }
             QTest::qWait(5);
         }
-        // The move itself is a relink: let it settle before anything is measured.
-        QTest::qWait(100);
+        // The move is a relink, and under load the session manager may take a few cycles more
+        // to settle it: what is measured after this is the tap in steady state.
+        QTest::qWait(300);
         return true;
     }
 
