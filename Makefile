@@ -1,5 +1,5 @@
 # The two set-up commands: `make run` and `make test`. Both install what they need first.
-.PHONY: run test deps build demo bench fuzz format
+.PHONY: run test deps build demo bench fuzz format screenshots package
 
 deps:
 	@bash tools/install-deps.sh
@@ -14,8 +14,18 @@ run: build
 demo: build
 	build/debug/bin/larkspindle-demo
 
+# Every window in its named states, light and dark, to build/screenshots/*.png.
+screenshots: build
+	bash tools/screenshots.sh build/debug/bin
+
 test: deps
 	bash tools/test.sh
+
+# A Debian package of a Release build: build/release/larkspindle_VERSION_ARCH.deb.
+package: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target larkspindle
+	cd build/release && cpack
 
 bench: deps
 	cmake --preset release >/dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the whole suite under ASan+UBSan (unit tests in parallel, then
 # the end-to-end tests against real services one at a time), the real-time tests under TSan,
-# and a short run of every fuzz target.
+# a short run of every fuzz target, and last the Debian package installed and removed again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -15,7 +15,7 @@ fi
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'e2e'
+ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'e2e|package'
 ctest --test-dir build/asan --output-on-failure -L 'e2e'
 
 # Only the real-time tests need the TSan build.
@@ -27,3 +27,6 @@ if [ ${#rt[@]} -gt 0 ]; then
 fi
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash tools/fuzz.sh
+
+# Installs a package system-wide and removes it: after everything else.
+ctest --test-dir build/asan --output-on-failure -L package

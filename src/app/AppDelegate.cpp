@@ -19,18 +19,22 @@ AppDelegate::~AppDelegate() {
     scenes_.reset();
 }
 
-void AppDelegate::relaunched(const QStringList& urls) {
+QStringList AppDelegate::relaunched(const QStringList& urls) {
     if (urls.isEmpty()) {
         emit reopenRequested();
-        return;
+        return {};
     }
-    open(urls);
+    return open(urls);
 }
 
-void AppDelegate::open(const QStringList& urls) {
+QStringList AppDelegate::open(const QStringList& urls) {
+    QStringList unused;
     for (const QString& url : urls) {
-        scenes_->handle(url);
+        if (!scenes_->handle(url)) {
+            unused << url;
+        }
     }
+    return unused;
 }
 
 }  // namespace lk

@@ -24,10 +24,11 @@ public:
     AudioStore& audio() { return *audio_; }
     SceneController& scenes() { return *scenes_; }
 
-    // Each URL in order to the controller.
-    void open(const QStringList& urls);
-    // A later launch of the program handed over its URLs (none for a bare launch).
-    void relaunched(const QStringList& urls);
+    // Each URL in order to the controller; gives back those it could not use.
+    QStringList open(const QStringList& urls);
+    // A later launch of the program handed over its URLs (none for a bare launch); gives back
+    // those the controller could not use.
+    QStringList relaunched(const QStringList& urls);
 
 signals:
     // A later launch without URLs: the user looks for the program (there may be no tray).

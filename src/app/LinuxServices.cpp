@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 
+#include "platform/linux/core/BuiltBundleInfo.h"
 #include "platform/linux/core/JsonDefaults.h"
 #include "platform/linux/core/LinuxPrivacyService.h"
 #include "platform/linux/core/SystemClock.h"
@@ -12,9 +13,11 @@
 #include "platform/linux/desktop/LinuxLoginItem.h"
 #include "platform/linux/desktop/LinuxProcessInfo.h"
 #include "platform/linux/desktop/LinuxWorkspace.h"
+#include "platform/linux/focus/LinuxFocusWatcher.h"
 #include "platform/linux/pipewire/PipeWireAudioHardware.h"
 #include "platform/linux/secrets/KeychainSecretStore.h"
 #include "platform/linux/x11/XcbHotKeyService.h"
+#include "store/SystemSoundName.h"
 
 namespace lk {
 
@@ -23,6 +26,9 @@ LinuxServices::LinuxServices() {
     auto catalog = std::make_unique<LinuxAppCatalog>(LinuxAppCatalog::Environment::current());
     LinuxWorkspace::Options options;
     options.sleepBus = QDBusConnection::systemBus();
+    options.isSystemSound = [](const QString& name) {
+        return SystemSoundName::name(std::nullopt, name) != SystemSoundName::groups().last().name;
+    };
     auto workspace = std::make_unique<LinuxWorkspace>(*catalog, *process, options);
 
     auto audio = std::make_unique<PipeWireAudioHardware>(static_cast<std::int32_t>(getpid()));
@@ -45,9 +51,11 @@ LinuxServices::LinuxServices() {
     privacy_ = std::make_unique<LinuxPrivacyService>();
     defaults_ = std::make_unique<JsonDefaults>();
     clock_ = std::make_unique<SystemClock>();
-    platform_ =
-        std::make_unique<Platform>(Platform{*audio_, *process_, *workspace_, *catalog_, *defaults_,
-                                            *clock_, *privacy_, *secrets_, *hotKeys_, *loginItem_});
+    focus_ = std::make_unique<LinuxFocusWatcher>();
+    info_ = std::make_unique<BuiltBundleInfo>();
+    platform_ = std::make_unique<Platform>(Platform{*audio_, *process_, *workspace_, *catalog_,
+                                                    *defaults_, *clock_, *privacy_, *secrets_,
+                                                    *hotKeys_, *loginItem_, *focus_});
 }
 
 LinuxServices::~LinuxServices() = default;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/BundleInfo.h"
 #include "platform/Platform.h"
 
 namespace lk {
@@ -16,6 +17,8 @@ public:
     LinuxServices& operator=(const LinuxServices&) = delete;
 
     const Platform& platform() const { return *platform_; }
+    // The information dictionary this build was given.
+    const BundleInfo& info() const { return *info_; }
 
 private:
     std::unique_ptr<AudioHardware> audio_;
@@ -28,7 +31,9 @@ private:
     std::unique_ptr<SecretStore> secrets_;
     std::unique_ptr<HotKeyService> hotKeys_;
     std::unique_ptr<LoginItem> loginItem_;
+    std::unique_ptr<FocusWatcher> focus_;
     std::unique_ptr<Platform> platform_;
+    std::unique_ptr<BundleInfo> info_;
 };
 
 }  // namespace lk

@@ -5,9 +5,14 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QStandardPaths>
 #include <memory>
 
@@ -15,23 +20,43 @@ namespace lk {
 
 namespace {
 
-// The hand-off is UTF-8 lines, one URL each, ended by the peer closing its side.
-QByteArray encodeUrls(const QStringList& urls) {
-    QByteArray message;
-    for (const QString& url : urls) {
-        message += url.toUtf8().replace('\n', "%0A") + '\n';
-    }
-    return message;
+// Each side sends one line of compact JSON (which never holds a raw line break).
+QByteArray line(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-QStringList decodeUrls(const QByteArray& message) {
-    QStringList urls;
-    for (const QByteArray& line : message.split('\n')) {
-        if (!line.isEmpty()) {
-            urls << QString::fromUtf8(line);
-        }
+std::optional<QJsonObject> parseLine(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
     }
-    return urls;
+    return document.object();
+}
+
+std::optional<QStringList> decodeRequest(const QByteArray& bytes) {
+    const auto object = parseLine(bytes);
+    if (!object || !object->value(QLatin1String("arguments")).isArray()) {
+        return std::nullopt;
+    }
+    QStringList arguments;
+    for (const QJsonValue& value : object->value(QLatin1String("arguments")).toArray()) {
+        if (!value.isString()) {
+            return std::nullopt;
+        }
+        arguments << value.toString();
+    }
+    return arguments;
+}
+
+SingleInstance::Reply decodeReply(const QByteArray& bytes) {
+    const auto object = parseLine(bytes);
+    if (!object || !object->value(QLatin1String("status")).isDouble()) {
+        return {1, {}, QStringLiteral("Larkspindle did not answer.\n")};
+    }
+    return {object->value(QLatin1String("status")).toInt(1),
+            object->value(QLatin1String("out")).toString(),
+            object->value(QLatin1String("err")).toString()};
 }
 
 bool peerIsSameUser(qintptr descriptor) {
@@ -53,6 +78,10 @@ bool folderIsPrivate(const QString& folder) {
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
+QString lockPath(const QString& socketPath) {
+    return socketPath + QStringLiteral(".lock");
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
@@ -71,25 +100,50 @@ QString SingleInstance::defaultPath() {
            QStringLiteral("/larkspindle.socket");
 }
 
-bool SingleInstance::handOff(const QStringList& urls, int timeoutMs) const {
-    // The URLs carry the link key: they go only to a socket of our own user.
+std::optional<SingleInstance::Reply> SingleInstance::send(const QStringList& arguments,
+                                                          int timeoutMs) const {
+    const QByteArray request =
+        line(QJsonObject{{QLatin1String("arguments"), QJsonArray::fromStringList(arguments)}});
+    if (request.size() > maxMessageBytes + 1) {
+        return Reply{1, {}, QStringLiteral("larkspindle: the command line is too long\n")};
+    }
+    // Scene URLs carry the link key: they go only to a socket of our own user.
     if (!folderIsPrivate(QFileInfo(path_).absolutePath())) {
-        return false;
+        return std::nullopt;
     }
     QLocalSocket socket;
     socket.connectToServer(path_);
     if (!socket.waitForConnected(timeoutMs) || !peerIsSameUser(socket.socketDescriptor())) {
+        return std::nullopt;
+    }
+    socket.write(request);
+    QByteArray received;
+    QElapsedTimer waited;
+    waited.start();
+    while (!received.contains('\n') && received.size() <= maxReplyBytes &&
+           waited.elapsed() < timeoutMs) {
+        if (socket.bytesToWrite() > 0) {
+            socket.waitForBytesWritten(int(timeoutMs - waited.elapsed()));
+        } else if (!socket.waitForReadyRead(int(timeoutMs - waited.elapsed()))) {
+            received += socket.readAll();
+            break;
+        }
+        received += socket.readAll();
+    }
+    if (!received.contains('\n')) {
+        return Reply{1, {}, QStringLiteral("Larkspindle did not answer.\n")};
+    }
+    return decodeReply(received.left(received.indexOf('\n')));
+}
+
+bool SingleInstance::anotherHoldsLock() const {
+    QLockFile probe(lockPath(path_));
+    probe.setStaleLockTime(0);
+    if (probe.tryLock(0)) {
+        probe.unlock();
         return false;
     }
-    socket.write(encodeUrls(urls));
-    if (!socket.waitForBytesWritten(timeoutMs) && socket.bytesToWrite() > 0) {
-        return false;
-    }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(timeoutMs);
-    }
-    return true;
+    return probe.error() == QLockFile::LockFailedError;
 }
 
 SingleInstance::Role SingleInstance::listen() {
@@ -103,7 +157,7 @@ SingleInstance::Role SingleInstance::listen() {
     }
     // The lock decides who is the instance; the socket is only how it is reached. (Qt may
     // place the socket by renaming over an existing file, so listen() alone would steal it.)
-    lock_ = std::make_unique<QLockFile>(path_ + QStringLiteral(".lock"));
+    lock_ = std::make_unique<QLockFile>(lockPath(path_));
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(0)) {
         const bool held = lock_->error() == QLockFile::LockFailedError;
@@ -122,34 +176,44 @@ SingleInstance::Role SingleInstance::listen() {
 void SingleInstance::accept() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         socket->setParent(this);
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsSameUser(socket->socketDescriptor())) {
             socket->abort();
-            socket->deleteLater();
             continue;
         }
-        struct Message {
-            QByteArray bytes;
-            bool tooLong = false;
-        };
-        auto message = std::make_shared<Message>();
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, message] {
-            message->bytes += socket->readAll();
-            if (message->bytes.size() > maxMessageBytes) {
-                message->tooLong = true;
-                message->bytes.clear();
+        auto received = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
+            if (received->contains('\n')) {
+                return;  // answered already; anything more is ignored
+            }
+            *received += socket->readAll();
+            if (const qsizetype end = received->indexOf('\n'); end >= 0 && end <= maxMessageBytes) {
+                answer(socket, received->left(end));
+            } else if (received->size() > maxMessageBytes) {
+                received->clear();
                 socket->abort();
             }
         });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, message] {
-            if (!message->tooLong) {
-                message->bytes += socket->readAll();
-            }
-            socket->deleteLater();
-            if (!message->tooLong && message->bytes.size() <= maxMessageBytes) {
-                emit launched(decodeUrls(message->bytes));
-            }
-        });
     }
+}
+
+void SingleInstance::answer(QLocalSocket* socket, const QByteArray& request) {
+    const auto arguments = decodeRequest(request);
+    if (!arguments) {
+        socket->abort();
+        return;
+    }
+    // The handler drives the models, which may run the event loop: the peer may leave meanwhile.
+    const QPointer<QLocalSocket> peer(socket);
+    const Reply reply = handler_ ? handler_(*arguments)
+                                 : Reply{1, {}, QStringLiteral("Larkspindle is still starting.\n")};
+    if (!peer) {
+        return;
+    }
+    peer->write(line(QJsonObject{{QLatin1String("status"), reply.status},
+                                 {QLatin1String("out"), reply.out},
+                                 {QLatin1String("err"), reply.err}}));
+    peer->disconnectFromServer();
 }
 
 }  // namespace lk

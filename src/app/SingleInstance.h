@@ -1,6 +1,7 @@
-// One running program per user. A later launch hands its URLs to the running instance over
-// a local socket in the user's private runtime folder and exits; the instance accepts only
-// peers of its own user (checked by the kernel's peer credentials, not just file modes).
+// One running program per user. A later launch, or a command run from a terminal, hands its
+// command line to the running instance over a local socket in the user's private runtime
+// folder and prints the instance's reply; the instance accepts only peers of its own user
+// (checked by the kernel's peer credentials, not just file modes).
 #pragma once
 
 #include <QLocalServer>
@@ -8,13 +9,27 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
+
+class QLocalSocket;
 
 namespace lk {
 
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    // What the instance answers a command line: the exit status and the text for the sender's
+    // standard output and error.
+    struct Reply {
+        int status = 0;
+        QString out;
+        QString err;
+        bool operator==(const Reply&) const = default;
+    };
+    using Handler = std::function<Reply(const QStringList& arguments)>;
+
     // `socketPath` is a file path; defaultPath() is the one the program uses.
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -27,26 +42,32 @@ public:
         unavailable,      // no private folder or socket: run without a single instance
     };
 
-    // Hands `urls` (possibly none) to a running instance of our own user. True when one took
-    // them, so the caller should exit; false when there is none to hand them to.
-    bool handOff(const QStringList& urls, int timeoutMs = 3000) const;
+    // Hands `arguments` (a command line without the program's name) to a running instance of
+    // our own user and waits for its reply. None when there is no instance to take them; an
+    // instance that takes them but does not answer, or a command line past the size the
+    // instance accepts, gives a failure reply.
+    std::optional<Reply> send(const QStringList& arguments, int timeoutMs = 10000) const;
+    // Whether some process holds the instance's lock: one runs, or is starting.
+    bool anotherHoldsLock() const;
     // Becomes the running instance unless another one holds the lock. A socket left behind by
     // a crashed instance is replaced.
     Role listen();
+    // Answers every command line that later launches send; without one they get a failure.
+    void setHandler(Handler handler) { handler_ = std::move(handler); }
 
-    // Largest hand-off accepted; a launch passes a few URLs, not megabytes.
+    // Largest request accepted; a command line is a few words or URLs, not megabytes.
     static constexpr qint64 maxMessageBytes = 64 * 1024;
-
-signals:
-    // The URLs of one later launch, in the order it was given them; empty for a bare launch.
-    void launched(const QStringList& urls);
+    // Largest reply read: a list of every row fits many times over.
+    static constexpr qint64 maxReplyBytes = 4 * 1024 * 1024;
 
 private:
     void accept();
+    void answer(QLocalSocket* socket, const QByteArray& request);
 
     QString path_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
+    Handler handler_;
 };
 
 }  // namespace lk

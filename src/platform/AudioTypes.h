@@ -47,6 +47,9 @@ inline constexpr OSStatus kBadPropertySizeError = OSStatus(fourCC("!siz"));
 inline constexpr OSStatus kIllegalOperationError = OSStatus(fourCC("nope"));
 inline constexpr OSStatus kUnspecifiedError = OSStatus(fourCC("what"));
 inline constexpr OSStatus kParamError = -50;
+// A tapped process has a stream the system will not move (pinned to its device): not a
+// permission problem, and retrying soon will not help.
+inline constexpr OSStatus kStreamUnmovableError = OSStatus(fourCC("!mov"));
 }  // namespace audio
 
 struct PropertyAddress {

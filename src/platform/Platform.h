@@ -13,6 +13,7 @@ class PrivacyService;
 class SecretStore;
 class HotKeyService;
 class LoginItem;
+class FocusWatcher;
 
 struct Platform {
     AudioHardware& audio;
@@ -25,6 +26,7 @@ struct Platform {
     SecretStore& secrets;
     HotKeyService& hotKeys;
     LoginItem& loginItem;
+    FocusWatcher& focus;
 };
 
 }  // namespace lk

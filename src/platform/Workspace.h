@@ -37,6 +37,9 @@ public:
     virtual QIcon symbolImage(const QString& name) const = 0;
     // Fire and forget; false when nothing could take the URL.
     virtual bool openUrl(const QUrl& url) = 0;
+    // Starts the application whose bundle or entry is at `location`. Fire and forget; false
+    // when it cannot be started.
+    virtual bool openApplication(const QString& location) = 0;
 
 signals:
     // The bundle identifier of the launched application; empty when it has none.

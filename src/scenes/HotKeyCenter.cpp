@@ -30,9 +30,23 @@ void HotKeyCenter::setService(HotKeyService* service) {
 }
 
 void HotKeyCenter::setPaused(bool paused) {
-    if (assign(isPaused_, paused)) {
-        emit isPausedChanged();
+    if (!assign(isPaused_, paused)) {
+        return;
     }
+    if (paused) {
+        for (auto& [id, registration] : registrations_) {
+            release(registration);
+        }
+    } else {
+        for (auto it = registrations_.begin(); it != registrations_.end();) {
+            it = grab(it->first, it->second) ? std::next(it) : registrations_.erase(it);
+        }
+    }
+    emit isPausedChanged();
+}
+
+std::optional<std::uint32_t> HotKeyCenter::keyCode(std::uint32_t nativeKey) const {
+    return translator_ ? translator_(nativeKey) : std::nullopt;
 }
 
 std::uint32_t HotKeyCenter::carbonModifiers(std::uint64_t flags) {
@@ -67,35 +81,47 @@ void HotKeyCenter::registerHotKey(const KeyCombo& combo, std::function<void()> a
     if (!service_) {
         return;
     }
-    const HotKeyRegistration result =
-        service_->registerHotKey(combo.keyCode, carbonModifiers(combo.modifiers), {signature, id});
-    if (result.status != 0 || !result.ref) {
-        return;
+    Registration registration{combo, std::move(action), std::nullopt};
+    // While paused the key is taken (or refused) when recording ends.
+    if (isPaused_ || grab(id, registration)) {
+        registrations_.emplace(id, std::move(registration));
     }
-    refs_.append(*result.ref);
-    actions_[id] = std::move(action);
+}
+
+bool HotKeyCenter::grab(std::uint32_t id, Registration& registration) {
+    if (!service_) {
+        return false;
+    }
+    const HotKeyRegistration result = service_->registerHotKey(
+        registration.combo.keyCode, carbonModifiers(registration.combo.modifiers), {signature, id});
+    registration.ref = result.status == 0 ? result.ref : std::nullopt;
+    return registration.ref.has_value();
+}
+
+void HotKeyCenter::release(Registration& registration) {
+    if (service_ && registration.ref) {
+        service_->unregisterHotKey(*registration.ref);
+    }
+    registration.ref.reset();
 }
 
 void HotKeyCenter::unregisterAll() {
-    if (service_) {
-        for (const HotKeyRef ref : std::as_const(refs_)) {
-            service_->unregisterHotKey(ref);
-        }
+    for (auto& [id, registration] : registrations_) {
+        release(registration);
     }
-    refs_.clear();
-    actions_.clear();
+    registrations_.clear();
 }
 
 void HotKeyCenter::fire(std::uint32_t id) {
     if (isPaused_) {
         return;
     }
-    const auto it = actions_.find(id);
-    if (it == actions_.end()) {
+    const auto it = registrations_.find(id);
+    if (it == registrations_.end()) {
         return;
     }
     // A copy: the action may re-register every shortcut, which replaces the map.
-    const auto action = it->second;
+    const auto action = it->second.action;
     if (action) {
         action();
     }

@@ -1,22 +1,50 @@
 #include "scenes/KeyCombo.h"
 
+#include <QStringList>
+
 namespace lk {
 
+namespace {
+
+// Keys whose characters do not show.
+QString keyName(const QString& key) {
+    if (key.size() != 1) {
+        return key;
+    }
+    switch (key.front().unicode()) {
+        case u' ':
+            return QStringLiteral("Space");
+        case u'\t':
+            return QStringLiteral("Tab");
+        case u'\r':
+            return QStringLiteral("Return");
+        case u'\b':
+            return QStringLiteral("Backspace");
+        case 0x7F:
+            return QStringLiteral("Delete");
+        default:
+            return key;
+    }
+}
+
+}  // namespace
+
 QString KeyCombo::display() const {
-    QString text;
+    QStringList parts;
+    if (modifiers & command) {
+        parts << QStringLiteral("Super");
+    }
     if (modifiers & control) {
-        text += QChar(0x2303);
+        parts << QStringLiteral("Ctrl");
     }
     if (modifiers & option) {
-        text += QChar(0x2325);
+        parts << QStringLiteral("Alt");
     }
     if (modifiers & shift) {
-        text += QChar(0x21E7);
+        parts << QStringLiteral("Shift");
     }
-    if (modifiers & command) {
-        text += QChar(0x2318);
-    }
-    return text + key;
+    parts << keyName(key);
+    return parts.join(u'+');
 }
 
 }  // namespace lk

@@ -18,7 +18,9 @@ struct KeyCombo {
     std::uint64_t modifiers = 0;
     QString key;  // shown to the user only
 
-    // "⌃⌥⇧⌘" in that order for the flags that are set, then `key`.
+    // The desktop's way of writing a shortcut: "Super+Ctrl+Alt+Shift+K", the names of the
+    // flags that are set in that order, then the key ("Space", "Tab" … for keys that type
+    // blanks or control characters).
     QString display() const;
 
     bool operator==(const KeyCombo&) const = default;

@@ -1,6 +1,7 @@
 #include "scenes/SceneController.h"
 
 #include "base/Assign.h"
+#include "base/Log.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -10,6 +11,7 @@
 
 #include "obs/OBSMonitor.h"
 #include "platform/Defaults.h"
+#include "platform/FocusWatcher.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
 #include "scenes/HotKeyCenter.h"
@@ -66,7 +68,12 @@ SceneController::SceneController(AudioStore& audio, const Platform& platform, Ho
       keychain_(platform.secrets),
       obs_(std::make_unique<OBSMonitor>(platform.workspace, platform.defaults, platform.clock,
                                         Keychain(platform.secrets))) {
-    scenes_ = SceneCoding::read(defaults_.value(scenesKey));
+    const QVariant stored = defaults_.value(scenesKey);
+    scenes_ = SceneCoding::read(stored);
+    if (stored.isValid() &&
+        (stored.typeId() != QMetaType::QByteArray || !SceneCoding::decode(stored.toByteArray()))) {
+        qCWarning(lkScenes) << "The stored scenes could not be read; the built-in scenes are used";
+    }
 
     const QPointer<SceneController> self(this);
     audio_.setOnCallStateChange([self](bool active) {
@@ -79,6 +86,18 @@ SceneController::SceneController(AudioStore& audio, const Platform& platform, Ho
     if (audio_.callActive()) {
         liveTriggers_.insert(SceneTrigger::call);
     }
+    // Do Not Disturb is the desktop's Focus: on and off act as the Focus URLs do.
+    if (platform.focus.doNotDisturb()) {
+        liveTriggers_.insert(SceneTrigger::focus);
+    }
+    connect(&platform.focus, &FocusWatcher::doNotDisturbChanged, this, [this](bool on) {
+        if (on) {
+            setTrigger(SceneTrigger::focus, true);
+            return;
+        }
+        const auto active = activeID_ ? scene(*activeID_) : std::nullopt;
+        endFocus(active && active->trigger == SceneTrigger::focus ? activeID_ : std::nullopt);
+    });
     obs_->setOnLiveChange([self](bool live) {
         if (self) {
             self->setTrigger(SceneTrigger::live, live);
@@ -252,6 +271,13 @@ void SceneController::setTrigger(SceneTrigger trigger, bool holds) {
     reconcile();
 }
 
+void SceneController::endFocus(const std::optional<QString>& id) {
+    setTrigger(SceneTrigger::focus, false);
+    if (id && activeID_ == id && !activeIsAutomatic_) {
+        turnOff();
+    }
+}
+
 void SceneController::persist() {
     if (const auto data = SceneCoding::encode(scenes_)) {
         defaults_.setValue(scenesKey, *data);
@@ -326,15 +352,16 @@ QString SceneController::link(const SoundScene& target, const QString& action) {
            QStringLiteral("?key=") + linkKey();
 }
 
-void SceneController::handle(const QString& text) {
+bool SceneController::handle(const QString& text) {
     static const QString scheme = QStringLiteral("larkspindle");
-    if (!text.startsWith(scheme + u':') ||
+    // Schemes compare case-insensitively.
+    if (!text.startsWith(scheme + u':', Qt::CaseInsensitive) ||
         rawHost(text, scheme.size() + 1) != QLatin1String("scene")) {
-        return;
+        return false;
     }
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) {
-        return;
+        return false;
     }
     std::optional<QString> given;
     for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
@@ -344,21 +371,24 @@ void SceneController::handle(const QString& text) {
         }
     }
     if (!given || given->isEmpty() || !constantTimeEquals(*given, linkKey())) {
-        return;
+        // Never the key itself: it would let anyone who reads the log in.
+        qCWarning(lkScenes) << "A scene link without the right key was ignored";
+        return false;
     }
     QStringList components;
     for (const QString& part : url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts)) {
         components << QUrl::fromPercentEncoding(part.toUtf8());
     }
     if (components.isEmpty()) {
-        return;
+        return false;
     }
     const QString wanted = components.first().toLower();
     const auto target = std::find_if(scenes_.cbegin(), scenes_.cend(), [&](const SoundScene& s) {
         return s.id.toLower() == wanted || s.name.toLower() == wanted;
     });
     if (target == scenes_.cend()) {
-        return;
+        qCWarning(lkScenes) << "A scene link names no scene:" << components.first();
+        return false;
     }
     const SoundScene found = *target;
     const QString action =
@@ -366,20 +396,20 @@ void SceneController::handle(const QString& text) {
     if (action == QLatin1String("on")) {
         if (found.trigger == SceneTrigger::focus) {
             setTrigger(SceneTrigger::focus, true);
-            return;
+            return true;
         }
         setActive(found.id, false);
         audio_.activate(found);
     } else if (action == QLatin1String("off")) {
         if (found.trigger == SceneTrigger::focus) {
-            setTrigger(SceneTrigger::focus, false);
-        }
-        if (activeID_ == found.id && !activeIsAutomatic_) {
+            endFocus(found.id);
+        } else if (activeID_ == found.id && !activeIsAutomatic_) {
             turnOff();
         }
     } else {
         toggle(found.id);
     }
+    return true;
 }
 
 }  // namespace lk

@@ -50,6 +50,8 @@ public:
     QList<SoundScene> menuBarScenes() const;
     std::optional<SoundScene> scene(const QString& id) const;
     OBSMonitor& obs() { return *obs_; }
+    // Where the scenes' shortcuts are registered; the shortcut recorder pauses it.
+    HotKeyCenter& hotKeys() { return hotKeys_; }
 
     Q_INVOKABLE void toggle(const QString& id);
     Q_INVOKABLE void turnOff();
@@ -60,8 +62,9 @@ public:
     Q_INVOKABLE void remove(const QString& id);
 
     // A scene URL: larkspindle://scene/<id or name>[/on|/off|/toggle]?key=<link key>.
-    // Anything else, or a wrong key, changes nothing.
-    void handle(const QString& url);
+    // Anything else, or a wrong key, changes nothing. False when the URL was of no use: not a
+    // scene command, a wrong or missing key, or no such scene.
+    bool handle(const QString& url);
     // The URL that performs `action` on `scene`; makes the link key if there is none yet.
     QString link(const SoundScene& scene, const QString& action);
 
@@ -76,6 +79,8 @@ signals:
 private:
     void setActive(std::optional<QString> id, bool automatic);
     void setTrigger(SceneTrigger trigger, bool holds);
+    // A Focus ending: the focus trigger goes, and a scene with it that is on by hand goes off.
+    void endFocus(const std::optional<QString>& id);
     void dismissWanted();
     void persist();
     void updateOBS();

@@ -21,8 +21,7 @@ int SceneSchedule::weekdayFromQt(int qtDay) {
     return qtDay % 7 + 1;
 }
 
-QString SceneSchedule::time(int minute, const QLocale& locale, const QDateTime& now) {
-    QDateTime moment = now;
+QDateTime SceneSchedule::moment(int minute, const QDateTime& now) {
     if (minute >= 0 && minute < 24 * 60) {
         const QTimeZone zone = now.timeZone();
         const QDate today = now.date();
@@ -31,12 +30,15 @@ QString SceneSchedule::time(int minute, const QLocale& locale, const QDateTime& 
             const QTime wanted(m / 60, m % 60);
             const QDateTime candidate(today, wanted, zone);
             if (candidate.isValid() && candidate.date() == today && candidate.time() == wanted) {
-                moment = candidate;
-                break;
+                return candidate;
             }
         }
     }
-    return locale.toString(moment.time(), QLocale::ShortFormat);
+    return now;
+}
+
+QString SceneSchedule::time(int minute, const QLocale& locale, const QDateTime& now) {
+    return locale.toString(moment(minute, now).time(), QLocale::ShortFormat);
 }
 
 QString SceneSchedule::summary(const QLocale& locale, const QDateTime& now) const {

@@ -21,7 +21,10 @@ struct SceneSchedule {
     // Our weekday number of Qt's day of the week (1 Monday … 7 Sunday).
     static int weekdayFromQt(int qtDay);
 
-    // The locale's short time text for minute `minute` of the day of `now` (in `now`'s zone).
+    // Minute `minute` of the day of `now` (in `now`'s zone); a wall-clock time that does not
+    // exist that day is the next one that does; `now` itself when there is none.
+    static QDateTime moment(int minute, const QDateTime& now);
+    // The locale's short time text of `moment(minute, now)`.
     static QString time(int minute, const QLocale& locale, const QDateTime& now);
     // One line such as "Weekdays, 9:00 AM–5:00 PM"; the week starts at the locale's first day.
     QString summary(const QLocale& locale, const QDateTime& now) const;

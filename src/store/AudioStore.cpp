@@ -1,6 +1,7 @@
 #include "store/AudioStore.h"
 
 #include "base/Assign.h"
+#include "base/Log.h"
 
 #include <QLocale>
 #include <QMetaType>
@@ -108,7 +109,7 @@ AudioStore::AudioStore(const Services& services, QObject* parent)
     permission_ = new AudioPermission(services.privacy, workspace_, this);
     readDefaults();
     installed_ = InstalledApp::scan(catalog_, workspace_, customAppPaths_);
-    index_ = InstalledIndex(installed_);
+    indexInstalled();
     outputDevice_ = AudioObject::system(audio_).defaultOutputDevice();
     // The tracker is our child, so the action never outlives us.
     permission_->setOnChange([this](AudioPermission::Status status) {
@@ -200,7 +201,7 @@ void AudioStore::appLaunched(const std::optional<QString>& bundleID) {
     if (bundleID && !index_.byID().contains(*bundleID)) {
         lk::assign(this, installed_, InstalledApp::scan(catalog_, workspace_, customAppPaths_),
                    &AudioStore::installedChanged);
-        index_ = InstalledIndex(installed_);
+        indexInstalled();
     }
     refresh();
 }
@@ -234,6 +235,7 @@ void AudioStore::rebuildTaps() {
     tapStarted_.clear();
     emit tapStartedChanged();
     failedTaps_.clear();
+    unmovableSets_.clear();
     emit failedTapsChanged();
     stopGlobalTap();
     readOutputDevice();
@@ -252,13 +254,58 @@ void AudioStore::stopAll() {
 
 // --- Rows ---
 
+// Names are compared through their collation keys, made once per name: comparing two keys is
+// a byte compare, where the collator's own compare redoes the whole analysis at every step.
+const QCollatorSortKey& AudioStore::sortKey(const QString& name) const {
+    auto it = sortKeys_.find(name);
+    if (it == sortKeys_.end()) {
+        it = sortKeys_.insert(name, collator_.sortKey(name));
+    }
+    return *it;
+}
+
+// The installed list's lookups, and its order by name, which the rows keep.
+void AudioStore::indexInstalled() {
+    index_ = InstalledIndex(installed_);
+    for (const InstalledApp& app : installed_) {
+        sortKey(app.name);  // every key made before any is pointed at: a new one may rehash
+    }
+    std::vector<std::pair<const QCollatorSortKey*, qsizetype>> order;
+    order.reserve(std::size_t(installed_.size()));
+    for (qsizetype i = 0; i < installed_.size(); ++i) {
+        order.emplace_back(&sortKey(installed_[i].name), i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first->compare(*b.first) < 0; });
+    installedByName_.clear();
+    for (const auto& [key, index] : order) {
+        installedByName_.push_back(index);
+    }
+}
+
 void AudioStore::sortRows(QList<SoundSource>& rows) const {
-    std::stable_sort(rows.begin(), rows.end(), [this](const SoundSource& a, const SoundSource& b) {
-        if (a.isPlaying != b.isPlaying) {
-            return a.isPlaying;
+    for (const SoundSource& row : rows) {
+        sortKey(row.name);  // every key made before any is pointed at: a new one may rehash
+    }
+    // Sorted by place, then moved once: rows are too big to shuffle through a merge sort.
+    std::vector<std::pair<const QCollatorSortKey*, qsizetype>> order;
+    order.reserve(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        order.emplace_back(&sortKey(rows[i].name), i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&rows](const auto& a, const auto& b) {
+        const bool aPlaying = rows[a.second].isPlaying;
+        if (aPlaying != rows[b.second].isPlaying) {
+            return aPlaying;
         }
-        return collator_.compare(a.name, b.name) < 0;
+        return a.first->compare(*b.first) < 0;
     });
+    QList<SoundSource> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& [key, index] : order) {
+        sorted.append(std::move(rows[index]));
+    }
+    rows = std::move(sorted);
 }
 
 void AudioStore::updateRows() {
@@ -289,7 +336,8 @@ void AudioStore::updateRows() {
 
     QList<SoundSource> apps;
     apps.reserve(installed_.size());
-    for (const InstalledApp& app : installed_) {
+    for (const qsizetype i : installedByName_) {
+        const InstalledApp& app = installed_[i];
         const Setting s = effective(app.id);
         apps.append(SoundSource{app.id, app.name, app.url, playing.contains(app.id),
                                 running.contains(app.id), s.muted, s.volume});
@@ -301,7 +349,9 @@ void AudioStore::updateRows() {
         system.append(SoundSource{key, groupName, std::nullopt, playing.contains(key),
                                   running.contains(key), s.muted, s.volume});
     }
-    sortRows(apps);
+    // Already in name order: playing rows first is all the sorting they need.
+    std::stable_partition(apps.begin(), apps.end(),
+                          [](const SoundSource& s) { return s.isPlaying; });
     sortRows(system);
     lk::assign(this, apps_, std::move(apps), &AudioStore::appsChanged);
     lk::assign(this, system_, std::move(system), &AudioStore::systemChanged);
@@ -586,28 +636,25 @@ void AudioStore::applyTaps() {
         }
         if (auto failed = failedTaps_.find(set);
             failed != failedTaps_.end() && now - failed->second < retryPause) {
-            tapsFailed = true;
+            tapsFailed = tapsFailed || !isUnmovable(set);
             continue;
         }
         auto tap = std::make_unique<AppVolumeTap>(audio_, set, outputDevice_, false,
                                                   clampGain(effective(key).gain()));
         try {
             tap->start();
-        } catch (const AudioError&) {
+        } catch (const AudioError& error) {
             tap->stop();
-            failedTaps_[set] = now;
-            emit failedTapsChanged();
-            tapsFailed = true;
+            tapsFailed = recordFailedTap(set, error, now) || tapsFailed;
             continue;
         }
         taps_.emplace(key, std::move(tap));
         emit tapsChanged();
         tapStarted_.insert(key, now);
         emit tapStartedChanged();
-        if (failedTaps_.erase(set) > 0) {
-            emit failedTapsChanged();
-        }
+        forgetFailedTap(set);
     }
+    updateUnchangeable(desired);
 
     for (auto& [key, tap] : taps_) {
         tap->setTargetGain(clampGain(effective(key).gain()));
@@ -649,6 +696,42 @@ void AudioStore::applyGlobalTap(std::optional<float> gain, ProcessSet excluding)
     if (hadTap || globalTap_) {
         emit globalTapChanged();
     }
+}
+
+bool AudioStore::recordFailedTap(const ProcessSet& set, const AudioError& error, TimePoint now) {
+    failedTaps_[set] = now;
+    emit failedTapsChanged();
+    if (error.status() == audio::kStreamUnmovableError) {
+        unmovableSets_.insert(set);
+        return false;
+    }
+    unmovableSets_.erase(set);
+    return true;
+}
+
+void AudioStore::forgetFailedTap(const ProcessSet& set) {
+    unmovableSets_.erase(set);
+    if (failedTaps_.erase(set) > 0) {
+        emit failedTapsChanged();
+    }
+}
+
+// A source is unchangeable while its wanted tap last failed on a stream that cannot move; the
+// retry after the pause may find the stream gone or movable.
+void AudioStore::updateUnchangeable(const std::map<QString, ProcessSet>& desired) {
+    QStringList keys;
+    for (const auto& [key, set] : desired) {
+        if (!taps_.count(key) && isUnmovable(set)) {
+            keys.append(key);
+        }
+    }
+    for (const QString& key : keys) {
+        if (!unchangeableIDs_.contains(key)) {
+            qCWarning(lkStore) << "the streams of" << key
+                               << "are pinned to their device: its volume cannot be changed";
+        }
+    }
+    lk::assign(this, unchangeableIDs_, std::move(keys), &AudioStore::unchangeableIDsChanged);
 }
 
 bool AudioStore::needsPermission(bool tapsFailed) const {

@@ -20,6 +20,7 @@
 #include <set>
 
 #include "audio/AppVolumeTap.h"
+#include "audio/AudioError.h"
 #include "audio/AudioPermission.h"
 #include "audio/AudioProcess.h"
 #include "platform/AppCatalog.h"
@@ -45,6 +46,9 @@ class AudioStore : public QObject {
     Q_PROPERTY(int mutedSystemCount READ mutedSystemCount NOTIFY mutedSystemCountChanged)
     Q_PROPERTY(bool canUnmuteAll READ canUnmuteAll NOTIFY canUnmuteAllChanged)
     Q_PROPERTY(bool isQuieting READ isQuieting NOTIFY isQuietingChanged)
+    // Sources whose tap cannot move the app's streams (pinned to a device): their mute and
+    // volume cannot take effect, which is no matter of permission.
+    Q_PROPERTY(QStringList unchangeableIDs READ unchangeableIDs NOTIFY unchangeableIDsChanged)
 public:
     // The platform services the store reads and drives.
     struct Services {
@@ -94,6 +98,7 @@ public:
     const QHash<QString, TimePoint>& tapStarted() const { return tapStarted_; }
     const std::map<ProcessSet, TimePoint>& failedTaps() const { return failedTaps_; }
     AudioObjectID outputDevice() const { return outputDevice_; }
+    const QStringList& unchangeableIDs() const { return unchangeableIDs_; }
 
     // Set by the scene controller; called with the new value when a call starts or ends.
     void setOnCallStateChange(std::function<void(bool)> action) {
@@ -147,6 +152,7 @@ signals:
     void mutedSystemCountChanged();
     void canUnmuteAllChanged();
     void isQuietingChanged();
+    void unchangeableIDsChanged();
 
 private:
     void readDefaults();
@@ -161,11 +167,19 @@ private:
     void applyTaps();
     void applyGlobalTap(std::optional<float> gain, ProcessSet excluding);
     bool needsPermission(bool tapsFailed) const;
+    // Remembers a failed tap start for the retry pause; true when it counts towards the
+    // permission message (a stream that cannot be moved does not).
+    bool recordFailedTap(const ProcessSet& set, const AudioError& error, TimePoint now);
+    bool isUnmovable(const ProcessSet& set) const { return unmovableSets_.count(set) > 0; }
+    void forgetFailedTap(const ProcessSet& set);
+    void updateUnchangeable(const std::map<QString, ProcessSet>& desired);
     bool receivesSilence() const;
     std::optional<float> othersGain() const;
     void removeTap(std::map<QString, std::unique_ptr<AppVolumeTap>>::iterator it);
     void stopGlobalTap();
+    void indexInstalled();
     void sortRows(QList<SoundSource>& rows) const;
+    const QCollatorSortKey& sortKey(const QString& name) const;
 
     AudioHardware& audio_;
     ProcessInfo& process_;
@@ -183,6 +197,7 @@ private:
     std::function<void(bool)> onCallStateChange_;
     QList<InstalledApp> installed_;
     InstalledIndex index_{QList<InstalledApp>()};  // of installed_
+    std::vector<qsizetype> installedByName_;       // installed_'s places, by collated name
     QList<AudioProcess> processes_;
     QHash<AudioObjectID, QString> processKeys_;
     QSet<QString> muted_;
@@ -193,6 +208,8 @@ private:
     std::unique_ptr<AppVolumeTap> globalTap_;
     QHash<QString, TimePoint> tapStarted_;
     std::map<ProcessSet, TimePoint> failedTaps_;
+    std::set<ProcessSet> unmovableSets_;  // failed because a stream cannot be moved
+    QStringList unchangeableIDs_;
     AudioObjectID outputDevice_ = kAudioObjectUnknown;
     QHash<QString, QIcon> icons_;
     std::unique_ptr<Clock::Wait> poller_;
@@ -202,6 +219,7 @@ private:
     bool canUnmuteAll_ = false;
     bool isQuieting_ = false;
     QCollator collator_;
+    mutable QHash<QString, QCollatorSortKey> sortKeys_;  // by display name
 };
 
 }  // namespace lk

@@ -1,6 +1,6 @@
-// One instance per user: later launches hand their URLs over in order; other users are
-// turned away by the folder's modes and, should those be opened, by peer credentials.
-#include <grp.h>
+// One instance per user: later launches hand their command lines over in order and print the
+// instance's reply; other users are turned away by the folder's modes and, should those be
+// opened, by peer credentials on both ends.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,13 +10,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "ChildRun.h"
 #include "app/SingleInstance.h"
 
 using namespace lk;
@@ -25,22 +26,41 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-// A later launch: this binary run with --hand-off PATH URL…, optionally as another user.
-int launch(const QString& path, const QStringList& urls, std::optional<uid_t> asUser = {}) {
-    QProcess process;
-    if (asUser) {
-        process.setChildProcessModifier([uid = *asUser] {
-            setgroups(0, nullptr);
-            if (setgid(uid) != 0 || setuid(uid) != 0) {
-                _exit(3);
-            }
-        });
+using test::ChildRun;
+
+// A later launch: MODE PATH ARGUMENT…; --send goes through SingleInstance::send, --raw writes
+// one line with no checks of its own.
+ChildRun launch(const QString& mode, const QString& path, const QStringList& arguments,
+                std::optional<uid_t> asUser = {}) {
+    return test::runChild(QStringList{mode, path} + arguments, asUser);
+}
+
+ChildRun send(const QString& path, const QStringList& arguments) {
+    return launch("--send", path, arguments);
+}
+
+// The child's side of launch().
+int child(const QStringList& args) {
+    const QString& path = args[2];
+    if (args[1] == "--send") {
+        const auto reply = SingleInstance(path).send(args.mid(3));
+        if (!reply) {
+            return 2;
+        }
+        std::fputs(reply->out.toUtf8().constData(), stdout);
+        std::fputs(reply->err.toUtf8().constData(), stderr);
+        return reply->status;
     }
-    process.start(QCoreApplication::applicationFilePath(), QStringList{"--hand-off", path} + urls);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
-        return -1;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(3000)) {
+        return 2;
     }
-    return process.exitCode();
+    socket.write(args.value(3).toUtf8() + '\n');
+    socket.waitForBytesWritten(3000);
+    while (socket.waitForReadyRead(3000)) {
+    }
+    return socket.readAll().contains("status") ? 0 : 1;
 }
 
 }  // namespace
@@ -49,44 +69,58 @@ class TestSingleInstance : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir_;
+    QList<QStringList> received_;
+
     QString path() const { return dir_->path() + "/run/larkspindle.socket"; }
+    QString folder() const { return QFileInfo(path()).absolutePath(); }
+
+    // The instance under test: records every command line and answers with its first word
+    // as the status.
+    void answer(SingleInstance& instance) {
+        instance.setHandler([this](const QStringList& arguments) {
+            received_ << arguments;
+            return SingleInstance::Reply{arguments.value(0).toInt(),
+                                         "out:" + arguments.join(',') + "\n", "err:é\n"};
+        });
+    }
 
 private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
+        received_.clear();
     }
 
     void withoutInstanceTheLaunchBecomesIt() {
         SingleInstance first(path());
-        QVERIFY(!first.handOff({"larkspindle://scene/call"}));
+        QVERIFY(!first.send({"larkspindle://scene/call"}));
+        QVERIFY(!first.anotherHoldsLock());
         QCOMPARE(first.listen(), SingleInstance::Role::instance);
-        QCOMPARE(QFileInfo(QFileInfo(path()).absolutePath()).permissions() & 0x0077, 0);
+        QCOMPARE(QFileInfo(folder()).permissions() & 0x0077, 0);
         SingleInstance second(path());
+        QVERIFY(second.anotherHoldsLock());
         QCOMPARE(second.listen(), SingleInstance::Role::anotherInstance);
     }
 
-    void laterLaunchesHandOverTheirUrlsInOrder() {
+    void laterLaunchesGetTheInstancesReplyInOrder() {
         SingleInstance instance(path());
         QCOMPARE(instance.listen(), SingleInstance::Role::instance);
-        QSignalSpy launched(&instance, &SingleInstance::launched);
-        QCOMPARE(launch(path(), {"larkspindle://scene/focus/on?key=a", "larkspindle://scene/2"}),
-                 0);
-        QTRY_COMPARE(launched.size(), 1);
-        QCOMPARE(launch(path(), {"larkspindle://scene/focus/off?key=a"}), 0);
-        QCOMPARE(launch(path(), {}), 0);
-        QTRY_COMPARE(launched.size(), 3);
-        QCOMPARE(launched[0][0].toStringList(),
-                 (QStringList{"larkspindle://scene/focus/on?key=a", "larkspindle://scene/2"}));
-        QCOMPARE(launched[1][0].toStringList(), QStringList{"larkspindle://scene/focus/off?key=a"});
-        QCOMPARE(launched[2][0].toStringList(), QStringList{});
+        answer(instance);
+        const ChildRun first = send(path(), {"0", "larkspindle://scene/focus/on?key=a", "a\nb"});
+        QCOMPARE(first.status, 0);
+        QCOMPARE(first.out, "out:0,larkspindle://scene/focus/on?key=a,a\nb\n");
+        QCOMPARE(first.err, "err:é\n");
+        QCOMPARE(send(path(), {"1", "volume"}).status, 1);
+        QCOMPARE(send(path(), {}).status, 0);
+        QCOMPARE(received_,
+                 (QList<QStringList>{
+                     {"0", "larkspindle://scene/focus/on?key=a", "a\nb"}, {"1", "volume"}, {}}));
     }
 
     void socketLeftByACrashIsReplaced() {
         // A crashed instance leaves its socket file with nobody listening on it.
-        const QString folder = QFileInfo(path()).absolutePath();
-        QVERIFY(QDir().mkpath(folder));
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        QVERIFY(QDir().mkpath(folder()));
+        ::chmod(QFile::encodeName(folder()).constData(), 0700);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -94,75 +128,107 @@ private slots:
         QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ::close(fd);
         QVERIFY(QFileInfo::exists(path()));
+        SingleInstance stale(path());
+        QVERIFY(!stale.send({"list"}));
         SingleInstance instance(path());
         QCOMPARE(instance.listen(), SingleInstance::Role::instance);
-        QSignalSpy launched(&instance, &SingleInstance::launched);
-        QCOMPARE(launch(path(), {"larkspindle://scene/call"}), 0);
-        QTRY_COMPARE(launched.size(), 1);
+        answer(instance);
+        QCOMPARE(send(path(), {"0"}).status, 0);
+        QCOMPARE(received_.size(), 1);
     }
 
-    void oversizedHandOffIsDropped() {
+    // Requests the instance cannot take are dropped unanswered, and it serves the next one.
+    void badRequestsAreDropped_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("request");
+        QTest::newRow("oversized")
+            << "--raw"
+            << "{\"arguments\":[\"" + QString(SingleInstance::maxMessageBytes, 'x') + "\"]}";
+        QTest::newRow("not JSON") << "--raw"
+                                  << "larkspindle://scene/call";
+        QTest::newRow("arguments not strings") << "--raw"
+                                               << R"({"arguments":[1,2]})";
+        QTest::newRow("no arguments") << "--raw"
+                                      << R"({"verb":"list"})";
+    }
+    void badRequestsAreDropped() {
+        QFETCH(QString, mode);
+        QFETCH(QString, request);
         SingleInstance instance(path());
         QCOMPARE(instance.listen(), SingleInstance::Role::instance);
-        QSignalSpy launched(&instance, &SingleInstance::launched);
-        launch(path(), {QString(SingleInstance::maxMessageBytes + 10, 'x')});
-        QCOMPARE(launch(path(), {"larkspindle://scene/call"}), 0);
-        QTRY_COMPARE(launched.size(), 1);
-        QCOMPARE(launched[0][0].toStringList(), QStringList{"larkspindle://scene/call"});
+        answer(instance);
+        QCOMPARE(launch(mode, path(), {request}).status, 1);  // connected, no reply
+        QVERIFY(received_.isEmpty());
+        QCOMPARE(send(path(), {"0", "list"}).status, 0);
+        QCOMPARE(received_, (QList<QStringList>{{"0", "list"}}));
+    }
+
+    void commandLineTooLongIsRefusedBeforeSending() {
+        SingleInstance sender(path());
+        const auto reply = sender.send({QString(SingleInstance::maxMessageBytes, 'x')});
+        QVERIFY(reply);
+        QCOMPARE(reply->status, 1);
+        QCOMPARE(reply->err, "larkspindle: the command line is too long\n");
+    }
+
+    void instanceWithoutHandlerSaysItIsStarting() {
+        SingleInstance instance(path());
+        QCOMPARE(instance.listen(), SingleInstance::Role::instance);
+        const ChildRun early = send(path(), {"list"});
+        QCOMPARE(early.status, 1);
+        QCOMPARE(early.err, "Larkspindle is still starting.\n");
     }
 
     void folderOthersCanEnterIsNotUsed() {
-        const QString folder = QFileInfo(path()).absolutePath();
-        QVERIFY(QDir().mkpath(folder));
-        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        QVERIFY(QDir().mkpath(folder()));
+        ::chmod(QFile::encodeName(folder()).constData(), 0755);
         SingleInstance instance(path());
         QCOMPARE(instance.listen(), SingleInstance::Role::unavailable);
-        // Nor are URLs, which carry the link key, handed to a socket there.
+        // Nor are URLs, which carry the link key, sent to a socket there.
         QLocalServer planted;
         QVERIFY(planted.listen(path()));
-        QVERIFY(!instance.handOff({"larkspindle://scene/call/on?key=secret"}));
+        QSignalSpy connected(&planted, &QLocalServer::newConnection);
+        QVERIFY(!instance.send({"larkspindle://scene/call/on?key=secret"}, 500));
+        QCOMPARE(connected.size(), 0);
     }
 
-    void anotherUserCannotHandOff_data() {
+    void anotherUserCannotSend_data() {
+        QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("openModes");
-        QTest::newRow("private folder") << false;
-        QTest::newRow("modes opened, peer credentials still checked") << true;
+        QTest::addColumn<int>("expected");
+        QTest::newRow("private folder") << "--send" << false << 2;
+        // With the modes opened by mistake, each end checks the other's credentials.
+        QTest::newRow("modes opened: the sender refuses a foreign instance")
+            << "--send" << true << 2;
+        QTest::newRow("modes opened: the instance refuses a foreign sender")
+            << "--raw" << true << 1;
     }
-    void anotherUserCannotHandOff() {
+    void anotherUserCannotSend() {
+        QFETCH(QString, mode);
         QFETCH(bool, openModes);
+        QFETCH(int, expected);
         if (geteuid() != 0) {
             QSKIP("needs root to run a launch as another user");
         }
         SingleInstance instance(path());
         QCOMPARE(instance.listen(), SingleInstance::Role::instance);
-        QSignalSpy launched(&instance, &SingleInstance::launched);
+        answer(instance);
         if (openModes) {
             ::chmod(QFile::encodeName(dir_->path()).constData(), 0755);
-            ::chmod(QFile::encodeName(QFileInfo(path()).absolutePath()).constData(), 0755);
+            ::chmod(QFile::encodeName(folder()).constData(), 0755);
             ::chmod(QFile::encodeName(path()).constData(), 0777);
         }
-        const int foreign = launch(path(), {"larkspindle://scene/call/on?key=x"}, nobody);
-        if (openModes) {
-            ::chmod(QFile::encodeName(QFileInfo(path()).absolutePath()).constData(), 0700);
-        }
-        QCOMPARE(launch(path(), {"larkspindle://scene/mine"}), 0);
-        QTRY_COMPARE(launched.size(), 1);
-        QTest::qWait(100);
-        QCOMPARE(launched.size(), 1);
-        QCOMPARE(launched[0][0].toStringList(), QStringList{"larkspindle://scene/mine"});
-        // It ran (0 or 1, not a start failure); with private modes it cannot even connect.
-        QVERIFY(foreign == 0 || foreign == 1);
-        if (!openModes) {
-            QCOMPARE(foreign, 1);
-        }
+        const ChildRun foreign = launch(mode, path(), {R"({"arguments":["mute","x"]})"}, nobody);
+        QCOMPARE(foreign.status, expected);
+        QVERIFY(received_.isEmpty());
     }
 };
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() >= 3 && args[1] == "--hand-off") {
-        return SingleInstance(args[2]).handOff(args.mid(3)) ? 0 : 1;
+    if (args.size() >= 3 && (args[1] == "--send" || args[1] == "--raw")) {
+        return child(args);
     }
     TestSingleInstance test;
     return QTest::qExec(&test, argc, argv);

@@ -13,6 +13,7 @@
 #include "platform/sim/SimAppCatalog.h"
 #include "platform/sim/SimAudioHardware.h"
 #include "platform/sim/SimDefaults.h"
+#include "platform/sim/SimFocusWatcher.h"
 #include "platform/sim/SimHotKeyService.h"
 #include "platform/sim/SimLoginItem.h"
 #include "platform/sim/SimPrivacyService.h"
@@ -30,13 +31,24 @@ class SceneFixture {
 public:
     // `before` prepares the simulated system (stored values, failures) before the store and
     // the controller are made.
-    // `secrets` replaces the simulated password store.
+    // `secrets`, `focus` and `defaults` replace the simulated password store, Do Not Disturb
+    // and user defaults.
     explicit SceneFixture(const QDateTime& start,
                           const std::function<void(SceneFixture&)>& before = {},
-                          SecretStore* secrets = nullptr)
-        : clock_(start), platform_{audio_,    process_,  workspace_, catalog_,
-                                   defaults_, clock_,    privacy_,   secrets ? *secrets : secrets_,
-                                   hotKeys_,  loginItem_} {
+                          SecretStore* secrets = nullptr, FocusWatcher* focus = nullptr,
+                          Defaults* defaults = nullptr)
+        : clock_(start),
+          platform_{audio_,
+                    process_,
+                    workspace_,
+                    catalog_,
+                    defaults ? *defaults : defaults_,
+                    clock_,
+                    privacy_,
+                    secrets ? *secrets : secrets_,
+                    hotKeys_,
+                    loginItem_,
+                    focus ? *focus : focus_} {
         privacy_.setPreflightResult(0);
         catalog_.addEntry(QStringLiteral("/Applications"), QStringLiteral("zoom.us.app"),
                           QStringLiteral("us.zoom.xos"));
@@ -47,7 +59,7 @@ public:
             before(*this);
         }
         store_ = std::make_unique<AudioStore>(AudioStore::Services{
-            audio_, process_, workspace_, catalog_, defaults_, clock_, shared_});
+            audio_, process_, workspace_, catalog_, platform_.defaults, clock_, shared_});
         controller_ = std::make_unique<SceneController>(*store_, platform_, hotKeyCenter_);
     }
     ~SceneFixture() {
@@ -60,9 +72,15 @@ public:
     ManualClock& clock() { return clock_; }
     SimDefaults& defaults() { return defaults_; }
     SimWorkspace& workspace() { return workspace_; }
+    SimAppCatalog& catalog() { return catalog_; }
     SimSecretStore& secrets() { return secrets_; }
     SimHotKeyService& hotKeys() { return hotKeys_; }
+    SimFocusWatcher& focus() { return focus_; }
+    HotKeyCenter& hotKeyCenter() { return hotKeyCenter_; }
     SimAudioHardware& audio() { return audio_; }
+    SimProcessInfo& process() { return process_; }
+    SimPrivacyService& privacy() { return privacy_; }
+    SimLoginItem& loginItem() { return loginItem_; }
     const Platform& platform() const { return platform_; }
 
     // The link key, made through the controller's own link if there is none yet.
@@ -121,6 +139,7 @@ private:
     SimSecretStore secrets_;
     SimHotKeyService hotKeys_;
     SimLoginItem loginItem_;
+    SimFocusWatcher focus_;
     Platform platform_;
     AudioPermission::Shared shared_{privacy_};
     HotKeyCenter hotKeyCenter_;

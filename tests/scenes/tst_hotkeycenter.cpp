@@ -108,6 +108,40 @@ private slots:
         QCOMPARE(runs, 1);
     }
 
+    // Recording needs the keys themselves: pausing gives every grab back to the system.
+    void pauseReleasesTheKeysAndResumeTakesThemAgain() {
+        QStringList toggled;
+        center_->registerHotKey(digit(18, "1"), [&] { toggled << "call"; });
+        center_->registerHotKey(digit(19, "2"), [&] { toggled << "focus"; });
+        const auto before = service_->grabs();
+        QCOMPARE(before.size(), 2);
+
+        center_->setPaused(true);
+        QCOMPARE(service_->grabs().size(), 0);
+        QCOMPARE(service_->unregisterCalls(), 2);
+        // Registered while paused (the scenes were stored meanwhile): taken when resumed.
+        center_->registerHotKey(digit(20, "3"), [&] { toggled << "stream"; });
+        QCOMPARE(service_->grabs().size(), 0);
+        // Someone else took a key while we had let it go.
+        service_->takeByOtherApplication(19, controlOptionBits);
+
+        center_->setPaused(false);
+        QList<std::uint32_t> ids;
+        for (const auto& grab : service_->grabs()) {
+            ids << grab.id.id;
+        }
+        QCOMPARE(ids, (QList<std::uint32_t>{1, 3}));  // same ids; the refused one is gone
+        QCOMPARE(center_->nextID(), 4u);
+        service_->press(18, controlOptionBits);
+        service_->press(20, controlOptionBits);
+        QCOMPARE(toggled, (QStringList{"call", "stream"}));
+
+        center_->setPaused(true);
+        center_->unregisterAll();
+        center_->setPaused(false);
+        QCOMPARE(service_->grabs().size(), 0);
+    }
+
     void sameShortcutTwiceOnlyTheSuccessfulOneFires() {
         QStringList toggled;
         center_->registerHotKey(digit(18, "1"), [&] { toggled << "first"; });

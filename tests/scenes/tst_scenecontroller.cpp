@@ -41,6 +41,14 @@ class TestSceneController : public QObject {
     QString url(const QString& path, std::optional<QString> key = {}) {
         return "larkspindle://scene/" + path + "?key=" + key.value_or(f_->linkKey());
     }
+    // A Focus change, through its URL or through the desktop's Do Not Disturb.
+    void setFocus(bool useUrls, bool on) {
+        if (useUrls) {
+            controller().handle(url(on ? "focus/on" : "focus/off"));
+        } else {
+            f_->focus().setDoNotDisturb(on);
+        }
+    }
 
 private slots:
     void init() { f_ = std::make_unique<SceneFixture>(monday(8, 0)); }
@@ -159,6 +167,44 @@ private slots:
         expectInForce(std::nullopt, false);
     }
 
+    // Do Not Disturb is the desktop's Focus: the same effects as the two URLs, by hand or not.
+    void doNotDisturbActsAsTheFocusUrls_data() {
+        QTest::addColumn<QString>("byHand");  // scene turned on by hand first, if any
+        QTest::addColumn<bool>("useUrls");
+        QTest::addColumn<std::optional<QString>>("duringFocus");
+        QTest::addColumn<std::optional<QString>>("afterFocus");
+        const std::optional<QString> none;
+        for (const bool urls : {false, true}) {
+            const char* how = urls ? "URLs" : "Do Not Disturb";
+            QTest::addRow("%s: Focus comes and goes", how)
+                << QString() << urls << std::optional(focusID) << none;
+            QTest::addRow("%s: off ends Focus on by hand", how)
+                << focusID << urls << std::optional(focusID) << none;
+            QTest::addRow("%s: another scene on by hand stays", how)
+                << callID << urls << std::optional(callID) << std::optional(callID);
+        }
+    }
+    void doNotDisturbActsAsTheFocusUrls() {
+        QFETCH(QString, byHand);
+        QFETCH(bool, useUrls);
+        QFETCH(std::optional<QString>, duringFocus);
+        QFETCH(std::optional<QString>, afterFocus);
+        if (!byHand.isEmpty()) {
+            controller().toggle(byHand);
+        }
+        const bool manual = !byHand.isEmpty();
+        setFocus(useUrls, true);
+        expectInForce(duringFocus, !manual);
+        setFocus(useUrls, false);
+        expectInForce(afterFocus, false);
+    }
+
+    void doNotDisturbAtStartUpTurnsFocusOn() {
+        f_ = std::make_unique<SceneFixture>(
+            monday(8, 0), [](SceneFixture& fixture) { fixture.focus().setDoNotDisturb(true); });
+        expectInForce(focusID, true);
+    }
+
     void urlsWithoutTheRightKeyOrFormDoNothing_data() {
         QTest::addColumn<QString>("text");
         const QString key = "?key=KEY";
@@ -170,7 +216,6 @@ private slots:
         QTest::newRow("first key item wins") << "larkspindle://scene/call/on?key=x&key=KEY";
         QTest::newRow("host scenes") << "larkspindle://scenes/call/on" + key;
         QTest::newRow("host in capitals") << "larkspindle://SCENE/call/on" + key;
-        QTest::newRow("scheme in capitals") << "LARKSPINDLE://scene/call/on" + key;
         QTest::newRow("other scheme") << "https://scene/call/on" + key;
         QTest::newRow("no path") << "larkspindle://scene/" + key;
         QTest::newRow("no scene of that name") << "larkspindle://scene/meeting/on" + key;
@@ -197,6 +242,25 @@ private slots:
         expectInForce(std::nullopt, false);
         controller().handle(url("In%20a%20call/on"));
         expectInForce(callID, false);
+        // Schemes compare case-insensitively; the host does not.
+        QVERIFY(controller().handle(url("call/off").replace("larkspindle:", "LarkSpindle:")));
+        expectInForce(std::nullopt, false);
+    }
+
+    void handleTellsWhetherTheUrlWasUsed_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("wrongKey");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("a scene command") << "focus/off" << false << true;
+        QTest::newRow("an unknown action toggles") << "focus/maybe" << false << true;
+        QTest::newRow("wrong key") << "focus/on" << true << false;
+        QTest::newRow("no such scene") << "party/on" << false << false;
+    }
+    void handleTellsWhetherTheUrlWasUsed() {
+        QFETCH(QString, path);
+        QFETCH(bool, wrongKey);
+        QFETCH(bool, used);
+        QCOMPARE(controller().handle(wrongKey ? url(path, "nope") : url(path)), used);
     }
 
     void offDoesNotEndASceneInForceBecauseOfACall() {

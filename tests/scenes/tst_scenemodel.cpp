@@ -50,13 +50,19 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         QTest::newRow("all four in fixed order") << quint64(0x1E0000) << "K"
-                                                 << "⌃⌥⇧⌘K";
+                                                 << "Super+Ctrl+Alt+Shift+K";
         QTest::newRow("no modifiers") << quint64(0) << "K"
                                       << "K";
         QTest::newRow("built-in control option") << quint64(0xC0000) << "1"
-                                                 << "⌃⌥1";
+                                                 << "Ctrl+Alt+1";
+        QTest::newRow("command shift") << quint64(0x120000) << "K"
+                                       << "Super+Shift+K";
         QTest::newRow("other bits ignored") << quint64(0x100 | 0x20000) << "A"
-                                            << "⇧A";
+                                            << "Shift+A";
+        QTest::newRow("space is named") << quint64(0x40000) << " "
+                                        << "Ctrl+Space";
+        QTest::newRow("return is named") << quint64(0x80000) << "\r"
+                                         << "Alt+Return";
     }
     void display() {
         QFETCH(quint64, modifiers);

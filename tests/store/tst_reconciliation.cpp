@@ -202,6 +202,42 @@ private slots:
         QCOMPARE(store->problem(), std::nullopt);
     }
 
+    // A stream pinned to its device is not a matter of permission: no message, the row says
+    // it cannot be changed, and the retry after the pause still happens.
+    void unmovableStreamsAreNoPermissionProblem_data() {
+        QTest::addColumn<OSStatus>("status");
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<QStringList>("unchangeable");
+        QTest::newRow("pinned stream")
+            << audio::kStreamUnmovableError << false << QStringList{playerKey};
+        QTest::newRow("any other failure") << OSStatus(-50) << true << QStringList{};
+    }
+    void unmovableStreamsAreNoPermissionProblem() {
+        QFETCH(OSStatus, status);
+        QFETCH(bool, message);
+        QFETCH(QStringList, unchangeable);
+        PlayerRig rig;
+        auto store = rig.makeStore();
+        QSignalSpy changed(store.get(), &AudioStore::unchangeableIDsChanged);
+        rig.audio.fail(Op::start, status);
+        store->apply({true, 1.0}, playerKey);
+        QCOMPARE(store->problem().has_value(), message);
+        QCOMPARE(store->unchangeableIDs(), unchangeable);
+        QCOMPARE(int(store->failedTaps().size()), 1);
+        rig.clock.advance(14s);
+        QCOMPARE(store->problem().has_value(), message);
+        QCOMPARE(store->unchangeableIDs(), unchangeable);
+        QCOMPARE(changed.count(), unchangeable.isEmpty() ? 0 : 1);
+
+        rig.audio.clearFailures();
+        rig.audio.clearCalls();
+        rig.clock.advance(2s);
+        QCOMPARE(rig.audio.callsOf(Op::createTap).size(), 1);
+        QCOMPARE(rig.heard(rig.player), 0.0f);
+        QVERIFY(!store->problem());
+        QVERIFY(store->unchangeableIDs().isEmpty());
+    }
+
     void failureAtAnyStepLeavesNothingBehind_data() {
         QTest::addColumn<Op>("op");
         QTest::newRow("aggregate") << Op::createAggregate;

@@ -53,20 +53,15 @@ private slots:
         QTest::newRow("bundle path is a prefix only with its slash")
             << none << QByteArray("/Applications/Player.appx/bin") << 0 << none << QByteArray()
             << QByteArray() << "system:Other system audio";
-        QTest::newRow("notification centre")
-            << "com.apple.notificationcenterui" << QByteArray() << 0 << none << QByteArray()
-            << QByteArray() << "system:Notifications";
-        QTest::newRow("coreaudiod by name")
-            << none << QByteArray() << 0 << none << QByteArray() << QByteArray("coreaudiod")
+        QTest::newRow("notification daemon by name")
+            << none << QByteArray() << 0 << none << QByteArray() << QByteArray("dunst")
+            << "system:Notifications";
+        QTest::newRow("shell by its client id")
+            << "org.gnome.Shell" << QByteArray() << 0 << none << QByteArray() << QByteArray()
             << "system:Alerts & UI Sounds";
-        QTest::newRow("siri before speech")
-            << "com.apple.speech.siri" << QByteArray() << 0 << none << QByteArray() << QByteArray()
-            << "system:Siri & Dictation";
         QTest::newRow("name joins the search text")
-            << "com.apple.x" << QByteArray() << 0 << none << QByteArray() << QByteArray("VoiceOver")
-            << "system:Spoken Content";
-        QTest::newRow("calls group") << "com.apple.avconferenced" << QByteArray() << 0 << none
-                                     << QByteArray() << QByteArray() << "system:Calls & FaceTime";
+            << "org.example.x" << QByteArray() << 0 << none << QByteArray()
+            << QByteArray("speech-dispatcher") << "system:Spoken Content";
     }
     void keyOfProcess() {
         QFETCH(QString, bundleID);
@@ -115,6 +110,66 @@ private slots:
         }
     }
 
+    // Names as /proc and PipeWire clients report them on GNOME, KDE, XFCE, MATE, Cinnamon,
+    // LXQt and wlroots desktops.
+    void groupOfRealProcesses_data() {
+        QTest::addColumn<QString>("bundleID");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("group");
+        const QString alerts = QStringLiteral("Alerts & UI Sounds");
+        const QString notifications = QStringLiteral("Notifications");
+        const QString spoken = QStringLiteral("Spoken Content");
+        const QString other = QStringLiteral("Other system audio");
+        auto row = [](const char* tag, const QString& id, const char* name, const QString& g) {
+            QTest::newRow(tag) << id << QString::fromLatin1(name) << g;
+        };
+        row("gnome-shell", none, "gnome-shell", alerts);
+        row("plasmashell", none, "plasmashell", alerts);
+        row("kwin on wayland", none, "kwin_wayland", alerts);
+        row("kwin on x11", none, "kwin_x11", alerts);
+        row("canberra-gtk-play", none, "canberra-gtk-play", alerts);
+        row("xfce4-panel", none, "xfce4-panel", alerts);
+        row("gsd-media-keys", none, "gsd-media-keys", alerts);
+        row("cinnamon", none, "cinnamon", alerts);
+        row("mate-panel", none, "mate-panel", alerts);
+        row("xfce4-volumed-pulse", none, "xfce4-volumed-pulse", alerts);
+        row("kded6", none, "kded6", alerts);
+        row("shell's client id", "org.gnome.Shell", "gjs", alerts);
+        row("dunst", none, "dunst", notifications);
+        row("mako", none, "mako", notifications);
+        row("xfce4-notifyd", none, "xfce4-notifyd", notifications);
+        row("swaync", none, "swaync", notifications);
+        row("mate-notification-daemon", none, "mate-notification-daemon", notifications);
+        row("lxqt-notificationd", none, "lxqt-notificationd", notifications);
+        row("speech-dispatcher", none, "speech-dispatcher", spoken);
+        row("sd_espeak-ng", none, "sd_espeak-ng", spoken);
+        row("sd_generic", none, "sd_generic", spoken);
+        row("espeak-ng", none, "espeak-ng", spoken);
+        row("espeak", none, "espeak", spoken);
+        row("orca", none, "orca", spoken);
+        row("piper", none, "piper", spoken);
+        row("festival", none, "festival", spoken);
+        row("phone call audio", none, "callaudiod", QStringLiteral("Calls & FaceTime"));
+        row("dictation", none, "nerd-dictation", QStringLiteral("Siri & Dictation"));
+        // No word is found inside another word.
+        row("docker is no dock", none, "docker", other);
+        row("dockerd", none, "dockerd", other);
+        row("orca inside a word", none, "orcaslicer", other);
+        row("kwin inside a word", none, "kwinft-helper", other);
+        row("a shell of no desktop", none, "bash", other);
+        row("sound server", none, "pipewire-pulse", other);
+        row("no name at all", none, "", other);
+        // The notification daemon's word comes before the shell's in the table order.
+        row("first group in table order wins", "org.gnome.Shell", "dunst", notifications);
+    }
+    void groupOfRealProcesses() {
+        QFETCH(QString, bundleID);
+        QFETCH(QString, name);
+        QFETCH(QString, group);
+        QCOMPARE(SystemSoundName::name(opt(bundleID), name.isEmpty() ? std::nullopt : opt(name)),
+                 group);
+    }
+
     void firstInstalledEntryOfAnIdentifierWins() {
         const InstalledIndex index({{"a.b", "One", QUrl::fromLocalFile("/A/One.app")},
                                     {"a.b", "Two", QUrl::fromLocalFile("/B/Two.app")}});
@@ -157,8 +212,8 @@ private slots:
         rig.audio.addProcess(101, "org.zeta", true);
         rig.audio.addProcess(102, "org.alpha", true);
         rig.audio.addProcess(103, "org.ten", false);
-        rig.audio.addProcess(104, "com.apple.notificationcenterui", false);
-        rig.audio.addProcess(105, "com.apple.siri", true);
+        rig.audio.addProcess(104, "org.example.dunst", false);
+        rig.audio.addProcess(105, "org.example.mycroft", true);
         rig.audio.addProcess(106, "org.unknown", false);
         rig.workspace.setRunningApplications(
             {{200, "org.idle", std::nullopt},
@@ -187,7 +242,7 @@ private slots:
 
     void systemRowOnlyWhileItHasAProcess() {
         StoreRig rig;
-        const AudioObjectID notifier = rig.audio.addProcess(104, "com.apple.usernoted", true);
+        const AudioObjectID notifier = rig.audio.addProcess(104, "dunst", true);
         auto store = rig.makeStore();
         QCOMPARE(store->system().size(), 1);
         QCOMPARE(store->name("system:Notifications"), QString("Notifications"));
@@ -215,7 +270,7 @@ private slots:
         QFETCH(QString, name);
         StoreRig rig;
         rig.install("com.spotify.client", "My Spotify");
-        rig.audio.addProcess(104, "com.apple.usernoted", false);
+        rig.audio.addProcess(104, "dunst", false);
         auto store = rig.makeStore();
         QCOMPARE(store->name(key), name);
     }
@@ -223,7 +278,7 @@ private slots:
     void iconsAreLookedUpOnceAndCached() {
         StoreRig rig;
         const QString editor = rig.install("com.example.Editor", "Editor");
-        rig.audio.addProcess(104, "com.apple.usernoted", false);
+        rig.audio.addProcess(104, "dunst", false);
         const QIcon editorIcon = rig.workspace.symbol("editor-file-icon");
         rig.workspace.setFileIcon(editor, editorIcon);
         const QIcon zoomIcon = rig.workspace.symbol("zoom-file-icon");

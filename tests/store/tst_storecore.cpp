@@ -141,7 +141,7 @@ private slots:
         rig.install("us.zoom.xos", "zoom.us");
         rig.audio.addProcess(101, "org.example.Player", true);
         rig.audio.addProcess(102, "us.zoom.xos", true, true);
-        rig.audio.addProcess(103, "com.apple.usernoted", false);
+        rig.audio.addProcess(103, "dunst", false);
         rig.defaults.setValue("muted", QVariantList{"org.example.Player"});
         rig.defaults.setValue("volumes", QVariantMap{{"system:Notifications", 0.1}});
         auto store = rig.makeStore();
@@ -243,7 +243,7 @@ private slots:
         rig.install("org.a", "A");
         rig.install("org.b", "B");
         rig.audio.addProcess(101, "org.a", true);
-        rig.audio.addProcess(103, "com.apple.usernoted", false);
+        rig.audio.addProcess(103, "dunst", false);
         auto store = rig.makeStore();
         QSignalSpy quieting(store.get(), &AudioStore::isQuietingChanged);
         QCOMPARE(store->isQuieting(), false);

@@ -17,7 +17,7 @@ struct SceneRig : StoreRig {
         k = audio.addProcess(101, "org.k", true);
         u = audio.addProcess(102, "org.u", true);
         f = audio.addProcess(103, "org.f", true);
-        alerts = audio.addProcess(104, "com.apple.systemsound", true);
+        alerts = audio.addProcess(104, "org.gnome.Shell", true);
     }
 };
 

@@ -1,6 +1,6 @@
 // The defaults file on arbitrary bytes: reading it must never crash; a file that is read is
 // kept as it was, and everything read survives a write and a second read unchanged; a file
-// that is not read is set aside byte for byte.
+// that is not read, or whose values are not all read, is set aside byte for byte.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -79,6 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     first.setValue(QStringLiteral("fuzz.marker"), true);
+    if (first.setAside()) {
+        QFile aside(*first.setAside());
+        if (!aside.open(QIODevice::ReadOnly) || aside.readAll() != bytes) {
+            std::abort();
+        }
+    }
     lk::JsonDefaults second(dir.path());
     if (second.setAside() || second.value(QStringLiteral("fuzz.marker")) != QVariant(true)) {
         std::abort();

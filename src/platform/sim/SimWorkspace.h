@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
@@ -41,6 +42,7 @@ public:
 
     // --- What was asked ---
     const QList<QUrl>& openedUrls() const { return opened_; }
+    const QStringList& openedApplications() const { return openedApplications_; }
     int fileIconLookups() const { return fileIconLookups_; }
     int symbolLookups() const { return symbolLookups_; }
 
@@ -51,6 +53,10 @@ public:
     QIcon fileIcon(const QString& path) const override;
     QIcon symbolImage(const QString& name) const override;
     bool openUrl(const QUrl& url) override;
+    bool openApplication(const QString& location) override {
+        openedApplications_.append(location);
+        return true;
+    }
 
 private:
     QList<RunningApp> running_;
@@ -59,6 +65,7 @@ private:
     QSet<QString> missingSymbols_;
     mutable QHash<QString, QIcon> symbols_;
     QList<QUrl> opened_;
+    QStringList openedApplications_;
     mutable int fileIconLookups_ = 0;
     mutable int symbolLookups_ = 0;
 };

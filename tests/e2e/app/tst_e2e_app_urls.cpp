@@ -1,7 +1,6 @@
 // The desktop's own URL opener (xdg-open) starts the installed program for larkspindle://
 // URLs, and that launch hands its URL to the running instance, which is this test.
 #include <QProcess>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -19,19 +18,24 @@ private slots:
         }
         SingleInstance running(SingleInstance::defaultPath());
         QCOMPARE(running.listen(), SingleInstance::Role::instance);
-        QSignalSpy launched(&running, &SingleInstance::launched);
+        QList<QStringList> launched;
+        running.setHandler([&launched](const QStringList& arguments) {
+            launched << arguments;
+            return SingleInstance::Reply{};
+        });
         const QStringList urls{"larkspindle://scene/focus/on?key=0123",
                                "larkspindle://scene/In%20a%20call/off?key=0123"};
         for (const QString& url : urls) {
             QProcess open;
             open.start("xdg-open", {url});
-            QVERIFY(open.waitForFinished(20000));
+            // The launch waits for this instance's reply: keep serving meanwhile.
+            QTRY_COMPARE_WITH_TIMEOUT(open.state(), QProcess::NotRunning, 20000);
             QCOMPARE(open.exitCode(), 0);
             // xdg-open may return before the program has handed over.
             QTRY_COMPARE_WITH_TIMEOUT(launched.size(), urls.indexOf(url) + 1, 20000);
         }
-        QCOMPARE(launched[0][0].toStringList(), QStringList{urls[0]});
-        QCOMPARE(launched[1][0].toStringList(), QStringList{urls[1]});
+        QCOMPARE(launched[0], QStringList{urls[0]});
+        QCOMPARE(launched[1], QStringList{urls[1]});
     }
 };
 

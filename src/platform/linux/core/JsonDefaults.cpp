@@ -8,7 +8,10 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <array>
 #include <cmath>
+
+#include "base/Log.h"
 
 namespace lk {
 
@@ -23,13 +26,27 @@ QJsonObject tagged(const char* type, const QJsonValue& payload) {
     return QJsonObject{{QString::fromLatin1(type), payload}};
 }
 
+constexpr std::array<QStringView, 7> kTypeTags = {u"string", u"bool",  u"int",       u"double",
+                                                  u"data",   u"array", u"dictionary"};
+
+bool isTyped(const QJsonValue& value) {
+    if (!value.isObject() || value.toObject().size() != 1) {
+        return false;
+    }
+    const QString key = value.toObject().begin().key();
+    return std::find(kTypeTags.begin(), kTypeTags.end(), QStringView(key)) != kTypeTags.end();
+}
+
+// Doubles hold every integer up to 2^53 exactly.
+constexpr double kExactIntegers = 9007199254740992.0;
+
 }  // namespace
 
 JsonDefaults::JsonDefaults(const QString& directory)
     : directory_(directory), path_(QDir(directory).filePath(fileName)) {
     if (load(values_) == Load::unreadable) {
         values_.clear();
-        setAsideUnreadable();
+        setAside(false);
     }
 }
 
@@ -163,6 +180,50 @@ std::optional<QVariant> JsonDefaults::decode(const QJsonValue& value) {
     return std::nullopt;
 }
 
+std::optional<QVariant> JsonDefaults::decodeAny(const QJsonValue& value) {
+    if (isTyped(value)) {
+        return decode(value);
+    }
+    switch (value.type()) {
+        case QJsonValue::String:
+            return QVariant(value.toString());
+        case QJsonValue::Bool:
+            return QVariant(value.toBool());
+        case QJsonValue::Double: {
+            const double d = value.toDouble();
+            if (std::trunc(d) == d && std::abs(d) <= kExactIntegers) {
+                return QVariant(qint64(d));
+            }
+            return QVariant(d);
+        }
+        case QJsonValue::Array: {
+            QVariantList list;
+            for (const QJsonValue& item : value.toArray()) {
+                std::optional<QVariant> decoded = decodeAny(item);
+                if (!decoded) {
+                    return std::nullopt;
+                }
+                list.append(*decoded);
+            }
+            return QVariant(list);
+        }
+        case QJsonValue::Object: {
+            QVariantMap map;
+            const QJsonObject members = value.toObject();
+            for (auto it = members.begin(); it != members.end(); ++it) {
+                std::optional<QVariant> decoded = decodeAny(it.value());
+                if (!decoded) {
+                    return std::nullopt;
+                }
+                map.insert(it.key(), *decoded);
+            }
+            return QVariant(map);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
 JsonDefaults::Load JsonDefaults::load(QVariantMap& into) const {
     QFile file(path_);
     const QFileInfo info(path_);
@@ -184,33 +245,44 @@ JsonDefaults::Load JsonDefaults::load(QVariantMap& into) const {
         return Load::unreadable;
     }
     const QJsonObject root = document.object();
-    if (root.value(formatKey).toInt(-1) != formatVersion || !root.value(valuesKey).isObject()) {
-        return Load::unreadable;
+    // The program's own form, or one a person wrote from scratch: the keys at the top.
+    QJsonObject stored = root;
+    if (root.contains(formatKey) || root.value(valuesKey).isObject()) {
+        const QJsonValue format = root.value(formatKey);
+        if ((!format.isUndefined() && format.toInt(-1) != formatVersion) ||
+            !root.value(valuesKey).isObject()) {
+            return Load::unreadable;  // a newer program's file, or no defaults file at all
+        }
+        stored = root.value(valuesKey).toObject();
     }
     QVariantMap values;
-    const QJsonObject stored = root.value(valuesKey).toObject();
+    bool partial = false;
     for (auto it = stored.begin(); it != stored.end(); ++it) {
-        std::optional<QVariant> decoded = decode(it.value());
-        if (!decoded) {
-            // One value we cannot read: keep the whole file rather than drop it on the next write.
-            return Load::unreadable;
+        if (std::optional<QVariant> decoded = decodeAny(it.value())) {
+            values.insert(it.key(), *decoded);
+        } else {
+            partial = true;
         }
-        values.insert(it.key(), *decoded);
     }
     into = std::move(values);
-    return Load::loaded;
+    return partial ? Load::partial : Load::loaded;
 }
 
-void JsonDefaults::setAsideUnreadable() {
+void JsonDefaults::setAside(bool keepInPlace) {
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString target = path_ + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n) {
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
         target = path_ + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
     }
-    // rename() never replaces an existing file.
-    if (QFile::rename(path_, target)) {
+    // Neither rename() nor copy() replaces an existing file.
+    const bool done = keepInPlace ? QFile::copy(path_, target) : QFile::rename(path_, target);
+    if (done) {
         setAside_ = target;
+        qCWarning(lkDefaults).noquote() << (keepInPlace ? "Some values of" : "Could not read")
+                                        << path_ << "- kept it as" << target;
+    } else {
+        qCWarning(lkDefaults).noquote() << "Could not set aside" << path_ << "as" << target;
     }
 }
 
@@ -221,8 +293,13 @@ void JsonDefaults::change(const QString& key, const std::optional<QJsonValue>& v
         case Load::loaded:
             values_ = current;
             break;
+        case Load::partial:
+            // This write drops what could not be read: keep the file as it was first.
+            setAside(true);
+            values_ = current;
+            break;
         case Load::unreadable:
-            setAsideUnreadable();
+            setAside(false);
             break;
         case Load::missing:
             break;
@@ -240,16 +317,25 @@ void JsonDefaults::change(const QString& key, const std::optional<QJsonValue>& v
         }
     }
     const QJsonObject root{{formatKey, formatVersion}, {valuesKey, stored}};
-    if (!QDir().mkpath(directory_)) {
-        return;
-    }
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!QDir().mkpath(directory_) || !file.open(QIODevice::WriteOnly)) {
+        warnWrite(file.errorString());
         return;
     }
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     // A failed commit leaves the previous file whole; the value stays in memory.
-    (void)file.commit();
+    if (!file.commit()) {
+        warnWrite(file.errorString());
+        return;
+    }
+    writeError_.reset();
+}
+
+void JsonDefaults::warnWrite(const QString& error) {
+    if (writeError_ != error) {
+        writeError_ = error;
+        qCWarning(lkDefaults).noquote() << "Could not save" << path_ << "-" << error;
+    }
 }
 
 void JsonDefaults::setValue(const QString& key, const QVariant& value) {

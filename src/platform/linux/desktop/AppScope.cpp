@@ -27,9 +27,11 @@ QString unescape(const QString& part) {
     return QString::fromUtf8(out);
 }
 
+}  // namespace
+
 // The path of the cgroup hierarchy systemd manages: v2's "0::" line, or v1's name=systemd on a
 // hybrid system, where the unified line may say only "/".
-QString systemdPath(const QString& cgroupText) {
+QString AppScope::systemdPath(const QString& cgroupText) {
     QString unified;
     QString legacy;
     for (const QString& line : cgroupText.split(u'\n', Qt::SkipEmptyParts)) {
@@ -49,8 +51,6 @@ QString systemdPath(const QString& cgroupText) {
     }
     return unified;
 }
-
-}  // namespace
 
 std::optional<AppScope> AppScope::fromUnitName(const QString& unit) {
     QString body;

@@ -16,6 +16,8 @@ struct AppScope {
 
     // The app unit of a /proc/PID/cgroup text; absent when the process runs in none.
     static std::optional<AppScope> fromCgroup(const QString& cgroupText);
+    // The path in the hierarchy systemd manages ("/user.slice/…"), of a /proc/PID/cgroup text.
+    static QString systemdPath(const QString& cgroupText);
     // One unit name ("app-gnome-firefox-1234.scope"); absent when it names no application.
     static std::optional<AppScope> fromUnitName(const QString& unit);
 };

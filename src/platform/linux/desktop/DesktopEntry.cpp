@@ -158,6 +158,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray& text, const QS
             entry.exec = value();
         } else if (key == "TryExec") {
             entry.tryExec = value();
+        } else if (key == "Categories") {
+            entry.categories = value().split(u';', Qt::SkipEmptyParts);
         } else if (key == "X-Flatpak") {
             entry.flatpakId = value();
         } else if (key == "Hidden") {

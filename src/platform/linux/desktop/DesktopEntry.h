@@ -15,6 +15,7 @@ struct DesktopEntry {
     QString exec;
     QString tryExec;
     QString flatpakId;  // X-Flatpak, set on entries flatpak exports
+    QStringList categories;
     bool hidden = false;
     bool noDisplay = false;
     bool autostartDisabled = false;  // X-GNOME-Autostart-enabled=false

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "platform/linux/desktop/CanonicalAppIds.h"
+#include "platform/linux/desktop/LooseProgram.h"
 
 namespace lk {
 
@@ -166,6 +167,13 @@ bool LinuxAppCatalog::isShadowed(const QString& location) const {
 }
 
 std::optional<QString> LinuxAppCatalog::bundleIdentifier(const QString& location) const {
+    if (!location.endsWith(kSuffix)) {
+        // A program that runs without an entry (the workspace lists it while it plays).
+        if (const auto program = LooseProgram::at(location)) {
+            return program->id;
+        }
+        return std::nullopt;
+    }
     const auto entry = entryAt(location);
     // An entry of the same id in an earlier folder replaces this one, even a hidden one: that
     // is how a user removes a system application from the menus.
@@ -191,6 +199,8 @@ QString LinuxAppCatalog::displayName(const QString& path) const {
         if (const auto entry = entryAt(path); entry && !entry->name.isEmpty()) {
             return entry->name;
         }
+    } else if (const auto program = LooseProgram::at(path)) {
+        return program->name;
     }
     return QFileInfo(path).fileName();
 }
@@ -221,7 +231,6 @@ const QList<LinuxAppCatalog::Application>& LinuxAppCatalog::applications() const
     }
     FolderStamps stamps;
     QList<Application> apps;
-    QSet<QString> seen;
     QSet<QString> seenDesktop;  // every entry's id, shown or not, so earlier folders override
     const auto own = ownBundleIdentifier();
     for (const QString& folder : folders_) {
@@ -244,11 +253,12 @@ const QList<LinuxAppCatalog::Application>& LinuxAppCatalog::applications() const
             if (!entry || !entry->isShownApplication()) {
                 continue;
             }
+            // Two spellings of one app (the distro's and the flatpak) both stay: each one's
+            // processes are told apart by its own entry, and both are the one app.
             const QString id = CanonicalAppIds::canonical(desktop);
-            if (id == own || seen.contains(id)) {
+            if (id == own) {
                 continue;
             }
-            seen.insert(id);
             apps.append(Application{id, desktop, location, *entry});
         }
     }

@@ -46,7 +46,8 @@ public:
     std::optional<QString> ownBundleIdentifier() const override;
     QString displayName(const QString& path) const override;
 
-    // Every shown application in folder order, first location per identifier, ourselves left
+    // Every shown application entry in folder order, first location per desktop id (so an app
+    // installed twice, as a package and a flatpak, is here twice under one id), ourselves left
     // out; read again only when a folder has changed.
     const QList<Application>& applications() const;
     // Grows each time applications() reads the folders again.

@@ -16,6 +16,8 @@ namespace {
 
 // Processes nest deeper than this only in a loop of bad data.
 constexpr int kMaxDepth = 256;
+// TASK_COMM_LEN less its NUL.
+constexpr qsizetype kCommLength = 15;
 
 // /proc files report no size, so they are read until the end. Plain system calls: the
 // workspace reads a few of these per process on every scan.
@@ -81,6 +83,16 @@ int LinuxProcessInfo::procName(std::int32_t pid, char* buffer, std::uint32_t siz
     }
     if (comm->endsWith('\n')) {
         comm->chop(1);
+    }
+    // The kernel cuts names to 15 bytes ("speech-dispatch"); the executable's file name is the
+    // whole one when it starts the same way.
+    if (comm->size() == kCommLength) {
+        if (const auto path = executablePath(pid)) {
+            const QByteArray file = QFile::encodeName(path->section(u'/', -1));
+            if (file.size() > kCommLength && file.startsWith(*comm)) {
+                return copyOut(file, buffer, size);
+            }
+        }
     }
     return copyOut(*comm, buffer, size);
 }
@@ -172,6 +184,48 @@ std::optional<QString> LinuxProcessInfo::flatpakId(std::int32_t pid) const {
         }
     }
     return std::nullopt;
+}
+
+QStringList LinuxProcessInfo::arguments(std::int32_t pid) const {
+    if (pid <= 0) {
+        return {};
+    }
+    const auto cmdline = readSmall(entry(pid, "cmdline"));
+    if (!cmdline) {
+        return {};
+    }
+    QStringList out;
+    for (const QByteArray& arg : cmdline->split('\0')) {
+        out.append(QFile::decodeName(arg));
+    }
+    // The list ends with a NUL, which leaves one empty piece behind.
+    if (!out.isEmpty() && out.last().isEmpty()) {
+        out.removeLast();
+    }
+    return out;
+}
+
+std::optional<QString> LinuxProcessInfo::environmentValue(std::int32_t pid,
+                                                          const QByteArray& name) const {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const auto environ = readSmall(entry(pid, "environ"), 1024 * 1024);
+    if (!environ) {
+        return std::nullopt;
+    }
+    const QByteArray prefix = name + '=';
+    for (const QByteArray& variable : environ->split('\0')) {
+        if (variable.startsWith(prefix)) {
+            return QFile::decodeName(variable.mid(prefix.size()));
+        }
+    }
+    return std::nullopt;
+}
+
+QString LinuxProcessInfo::cgroupPath(std::int32_t pid) const {
+    const auto cgroup = pid > 0 ? readSmall(entry(pid, "cgroup")) : std::nullopt;
+    return cgroup ? AppScope::systemdPath(QString::fromUtf8(*cgroup)) : QString();
 }
 
 std::int32_t LinuxProcessInfo::responsiblePid(std::int32_t pid) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,12 @@ public:
     std::optional<AppScope> appScope(std::int32_t pid) const;
     // The flatpak application a process runs in, from its sandbox's .flatpak-info.
     std::optional<QString> flatpakId(std::int32_t pid) const;
+    // The command line, one argument each; empty when it cannot be read.
+    QStringList arguments(std::int32_t pid) const;
+    // One variable of the environment the process started with.
+    std::optional<QString> environmentValue(std::int32_t pid, const QByteArray& name) const;
+    // Its path in systemd's hierarchy ("/user.slice/…"); empty when it cannot be read.
+    QString cgroupPath(std::int32_t pid) const;
     const QString& procRoot() const { return root_; }
 
 private:

@@ -9,28 +9,17 @@
 #include <QStandardPaths>
 #include <array>
 
+#include "base/Log.h"
 #include "platform/linux/desktop/BundleFolder.h"
 #include "platform/linux/desktop/CanonicalAppIds.h"
+#include "platform/linux/desktop/WrapperScript.h"
 
 namespace lk {
 
 namespace {
 
-// Programs that start many different applications: an entry running one of them is found by
-// its scope or flatpak id, never by the program.
-constexpr std::array<QStringView, 17> kSharedPrograms = {
-    u"sh",   u"bash", u"dash", u"zsh",  u"env", u"flatpak", u"snap", u"python",   u"python3",
-    u"perl", u"ruby", u"node", u"java", u"gjs", u"wine",    u"mono", u"electron",
-};
-
-bool isSharedProgram(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    if (name.startsWith(u"python")) {
-        return true;
-    }
-    return std::find(kSharedPrograms.begin(), kSharedPrograms.end(), QStringView(name)) !=
-           kSharedPrograms.end();
-}
+// Launcher scripts are small; anything larger is no launcher of ours to read.
+constexpr qint64 kMaxScriptSize = 64 * 1024;
 
 // Freedesktop icon names for the symbols the program asks for, best first.
 struct SymbolNames {
@@ -52,6 +41,9 @@ constexpr std::array<SymbolNames, 7> kSymbols = {{
 LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, LinuxProcessInfo& process,
                                Options options, QObject* parent)
     : Workspace(parent), catalog_(catalog), process_(process), options_(std::move(options)) {
+    if (options_.searchPath.isEmpty()) {
+        options_.searchPath = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
+    }
     // Icons of flatpak and snap apps live beside their exported entries.
     QStringList searchPaths = QIcon::themeSearchPaths();
     for (const QString& folder : catalog_.applicationFolders()) {
@@ -86,7 +78,8 @@ LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, LinuxProcessInfo&
     }
 
     running_ = scan();
-    process_.setApplicationTest([this](std::int32_t pid) { return running_.contains(pid); });
+    process_.setApplicationTest(
+        [this](std::int32_t pid) { return running_.contains(pid) || adopted_.contains(pid); });
 
     if (options_.scanIntervalMs > 0) {
         timer_.setInterval(options_.scanIntervalMs);
@@ -125,7 +118,7 @@ LinuxWorkspace::~LinuxWorkspace() {
     process_.setApplicationTest({});
 }
 
-std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
+std::map<std::int32_t, RunningApp> LinuxWorkspace::scan(std::optional<std::int32_t> chainOf) const {
     const QList<LinuxAppCatalog::Application>& apps = catalog_.applications();
     if (lookupGeneration_ != catalog_.generation()) {
         buildLookup(apps);
@@ -133,13 +126,25 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
 
     // One pass over /proc gathers what each process says of itself.
     std::map<std::int32_t, ProcessFacts> facts;
-    const QStringList names =
-        QDir(process_.procRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList names;
+    if (chainOf) {
+        // A process and its ancestors: all that decides what the process is.
+        for (std::optional<std::int32_t> pid = chainOf; pid && *pid > 1 && names.size() < 64;
+             pid = process_.parentPid(*pid)) {
+            names.append(QString::number(*pid));
+        }
+    } else {
+        names = QDir(process_.procRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        scanned_.clear();
+    }
     for (const QString& name : names) {
         bool ok = false;
         const int pid = name.toInt(&ok);
         if (!ok || pid <= 0) {
             continue;
+        }
+        if (!chainOf) {
+            scanned_.insert(pid);
         }
         auto exe = process_.executablePath(pid);
         if (!exe) {
@@ -174,7 +179,14 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
     for (const auto& [pid, f] : facts) {
         std::optional<qsizetype> index;
         bool leader = true;
-        if (f.scope) {
+        // The entry's own program first: a player started in a terminal's app scope is the
+        // player, not the terminal.
+        if (auto it = byProgram_.find(*f.exe); it != byProgram_.end()) {
+            index = it.value();
+            const ProcessFacts* p = parentFacts(f);
+            leader = p == nullptr || p->exe != f.exe;
+        }
+        if (!index && f.scope) {
             index = scopeIndex(*f.scope);
             if (index) {
                 const ProcessFacts* p = parentFacts(f);
@@ -190,13 +202,6 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
             }
         }
         if (!index) {
-            if (auto it = byProgram_.find(*f.exe); it != byProgram_.end()) {
-                index = it.value();
-                const ProcessFacts* p = parentFacts(f);
-                leader = p == nullptr || p->exe != f.exe;
-            }
-        }
-        if (!index) {
             // A program the entry's launcher started from the app's own folder (a launcher
             // that has exited, a renamed main binary).
             if (const auto folder = BundleFolder::of(*f.exe)) {
@@ -204,6 +209,15 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
                     index = it.value();
                     const ProcessFacts* p = parentFacts(f);
                     leader = p == nullptr || !p->exe || BundleFolder::of(*p->exe) != folder;
+                }
+            }
+        }
+        if (!index && WrapperScript::isSharedRuntime(*f.exe)) {
+            // A runtime started with an app's folder (`electron /usr/lib/app/app.asar`).
+            if (const auto folder = appFolderArgument(pid)) {
+                if (auto it = byFolder_.find(*folder); it != byFolder_.end()) {
+                    index = it.value();
+                    leader = !f.parent || appFolderArgument(*f.parent) != folder;
                 }
             }
         }
@@ -280,29 +294,111 @@ void LinuxWorkspace::buildLookup(const QList<LinuxAppCatalog::Application>& apps
         if (!program) {
             continue;
         }
-        QString path =
-            QDir::isAbsolutePath(*program) ? *program : QStandardPaths::findExecutable(*program);
-        if (!path.isEmpty()) {
-            // The kernel reports the resolved program; a missing one is compared as written.
-            const QString canonical = QFileInfo(path).canonicalFilePath();
-            path = canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
-        }
-        if (path.isEmpty() || isSharedProgram(path)) {
+        const auto path = resolveProgram(*program);
+        if (!path) {
             continue;
         }
         const QString programName = QFileInfo(*program).fileName();
-        claim(byProgram_, path, i, programName);
-        if (const auto folder = BundleFolder::of(path)) {
-            claim(byFolder_, *folder, i, programName);
+        // The entry's program, and what it hands over to when it is a launcher script.
+        QStringList claimed{*path};
+        QFile script(options_.fileRoot + *path);
+        if (script.size() <= kMaxScriptSize && script.open(QIODevice::ReadOnly)) {
+            const QStringList targets = WrapperScript::targets(
+                script.read(kMaxScriptSize),
+                [this](const QString& name) { return resolveProgram(name); });
+            for (const QString& target : targets) {
+                claimed << resolveProgram(target).value_or(target);
+            }
+        }
+        for (const QString& target : claimed) {
+            if (WrapperScript::isSharedRuntime(target)) {
+                continue;  // it runs many apps; the app path beside it says which
+            }
+            claim(byProgram_, target, i, programName);
+            if (const auto folder = BundleFolder::of(target)) {
+                claim(byFolder_, *folder, i, programName);
+            }
         }
     }
     lookupGeneration_ = catalog_.generation();
 }
 
+bool LinuxWorkspace::scanIfNew(std::int32_t pid) {
+    if (pid <= 0 || running_.count(pid) || early_.count(pid) || scanned_.count(pid)) {
+        return false;
+    }
+    scanned_.insert(pid);  // once: a process that is no app stays none until the next scan
+    for (auto& [known, app] : scan(pid)) {
+        early_.insert_or_assign(known, std::move(app));
+    }
+    QTimer::singleShot(0, this, &LinuxWorkspace::rescan);
+    return true;
+}
+
+std::optional<QString> LinuxWorkspace::resolveProgram(const QString& program) const {
+    QString path;
+    if (QDir::isAbsolutePath(program)) {
+        path = QDir::cleanPath(program);
+    } else {
+        for (const QString& dir : options_.searchPath) {
+            const QString candidate = QDir::cleanPath(dir + u'/' + program);
+            const QFileInfo info(options_.fileRoot + candidate);
+            if (info.isFile() && info.isExecutable()) {
+                path = candidate;
+                break;
+            }
+        }
+        if (path.isEmpty()) {
+            return std::nullopt;
+        }
+    }
+    // The kernel reports the program with its links resolved; a missing one is compared as
+    // written, and one that leads out of the file root is kept as named.
+    const QString canonical = QFileInfo(options_.fileRoot + path).canonicalFilePath();
+    const QString root =
+        QDir(options_.fileRoot.isEmpty() ? QStringLiteral("/") : options_.fileRoot).canonicalPath();
+    if (canonical.isEmpty()) {
+        return path;
+    }
+    if (options_.fileRoot.isEmpty()) {
+        return canonical;
+    }
+    if (canonical.startsWith(root + u'/')) {
+        return canonical.mid(root.size());
+    }
+    return path;
+}
+
+std::optional<QString> LinuxWorkspace::appFolderArgument(std::int32_t pid) const {
+    const QStringList args = process_.arguments(pid);
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i].startsWith(u'/')) {
+            return BundleFolder::of(args[i]);
+        }
+        if (!args[i].startsWith(u'-')) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 void LinuxWorkspace::rescan() {
+    early_.clear();
     std::map<std::int32_t, RunningApp> next = scan();
     QStringList launched;
     int terminated = 0;
+    std::erase_if(systemProcesses_, [this](const auto& known) {
+        return process_.executablePath(known.first) != known.second;
+    });
+    // An adopted program has ended when its pid is gone or runs something else now.
+    for (auto it = adopted_.begin(); it != adopted_.end();) {
+        if (process_.executablePath(it->first) != it->second.second || next.contains(it->first)) {
+            ++terminated;
+            it = adopted_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (const auto& [pid, app] : next) {
         const auto it = running_.find(pid);
         if (it == running_.end() || it->second != app) {
@@ -335,27 +431,92 @@ void LinuxWorkspace::prepareForSleep(bool start) {
 
 QList<RunningApp> LinuxWorkspace::runningApplications() const {
     QList<RunningApp> out;
-    out.reserve(qsizetype(running_.size()));
+    out.reserve(qsizetype(running_.size() + adopted_.size()));
     for (const auto& [pid, app] : running_) {
         out.append(app);
+    }
+    for (const auto& [pid, app] : adopted_) {
+        out.append(app.first);
     }
     return out;
 }
 
 std::optional<RunningApp> LinuxWorkspace::runningApplication(std::int32_t pid) const {
-    const auto it = running_.find(pid);
-    if (it == running_.end()) {
-        return std::nullopt;
+    if (const auto it = running_.find(pid); it != running_.end()) {
+        return it->second;
     }
-    return it->second;
+    if (const auto it = early_.find(pid); it != early_.end()) {
+        return it->second;
+    }
+    if (const auto it = adopted_.find(pid); it != adopted_.end()) {
+        return it->second.first;
+    }
+    return std::nullopt;
 }
 
-std::optional<QString> LinuxWorkspace::applicationOf(std::int32_t pid) const {
+std::optional<RunningApp> LinuxWorkspace::adopt(std::int32_t pid) {
+    const auto exe = process_.executablePath(pid);
+    if (!exe) {
+        return std::nullopt;
+    }
+    if (const auto known = systemProcesses_.find(pid);
+        known != systemProcesses_.end() && known->second == *exe) {
+        return std::nullopt;
+    }
+    LooseProgram::Facts facts;
+    facts.executable = *exe;
+    std::array<char, 256> name{};
+    if (process_.procName(pid, name.data(), std::uint32_t(name.size())) > 0) {
+        facts.name = QString::fromUtf8(name.data());
+    }
+    facts.cgroup = process_.cgroupPath(pid);
+    facts.appImage = process_.environmentValue(pid, "APPIMAGE").value_or(QString());
+    const QStringList args = process_.arguments(pid);
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (!args[i].startsWith(u'-')) {
+            if (args[i].startsWith(u'/')) {
+                facts.scriptArgument = args[i];
+            }
+            break;
+        }
+    }
+    const auto program = LooseProgram::of(facts, options_.isSystemSound);
+    if (!program) {
+        systemProcesses_[pid] = *exe;
+        return std::nullopt;
+    }
+    const RunningApp app{pid, program->id, program->location, ActivationPolicy::regular};
+    adopted_.emplace(pid, std::pair{app, *exe});
+    qCDebug(lkDesktop) << "playing without a desktop entry:" << program->id << "pid" << pid;
+    // Listeners rescan the installed list; not from inside the audio layer's question.
+    QMetaObject::invokeMethod(
+        this, [this, id = program->id] { emit didLaunchApplication(id); }, Qt::QueuedConnection);
+    return app;
+}
+
+std::optional<QString> LinuxWorkspace::applicationOf(std::int32_t pid) {
     auto app = runningApplication(pid);
+    // A process that just began to play is known at once, not at the next timed scan, and
+    // before a program without an entry is adopted in its name.
+    if (!app && scanIfNew(pid)) {
+        app = runningApplication(pid);
+    }
     if (!app) {
-        const std::int32_t leader = process_.leaderOf(pid);
+        std::int32_t leader = process_.leaderOf(pid);
         if (leader > 0 && leader != pid) {
             app = runningApplication(leader);
+        }
+        // What runs in a terminal is the user's own program, not the terminal's sound.
+        if (app && app->bundleLocation) {
+            const auto entry = catalog_.entryAt(*app->bundleLocation);
+            if (entry && entry->categories.contains(QStringLiteral("TerminalEmulator"))) {
+                app.reset();
+                leader = pid;
+            }
+        }
+        if (!app && pid > 0) {
+            // The program the helpers answer to, or the process itself.
+            app = adopt(leader > 0 ? leader : pid);
         }
     }
     return app ? app->bundleID : std::nullopt;
@@ -439,7 +600,23 @@ bool LinuxWorkspace::openUrl(const QUrl& url) {
         return false;
     }
     // An argument vector, never a shell line: the address cannot become a command.
-    return QProcess::startDetached(options_.opener, {url.toString(QUrl::FullyEncoded)});
+    if (!QProcess::startDetached(options_.opener, {url.toString(QUrl::FullyEncoded)})) {
+        qCWarning(lkDesktop) << "Could not start" << options_.opener << "to open an address";
+        return false;
+    }
+    return true;
+}
+
+bool LinuxWorkspace::openApplication(const QString& location) {
+    const std::optional<DesktopEntry> entry = catalog_.entryAt(location);
+    if (!entry || entry->type != u"Application" || entry->hidden) {
+        return false;
+    }
+    const QStringList arguments = entry->execArguments();
+    if (arguments.isEmpty()) {
+        return false;
+    }
+    return QProcess::startDetached(arguments.first(), arguments.mid(1));
 }
 
 }  // namespace lk

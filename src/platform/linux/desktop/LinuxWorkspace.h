@@ -8,10 +8,12 @@
 #include <QHash>
 #include <QTimer>
 #include <map>
+#include <set>
 
 #include "platform/Workspace.h"
 #include "platform/linux/desktop/LinuxAppCatalog.h"
 #include "platform/linux/desktop/LinuxProcessInfo.h"
+#include "platform/linux/desktop/LooseProgram.h"
 
 namespace lk {
 
@@ -25,6 +27,13 @@ public:
         std::optional<QDBusConnection> sleepBus;
         // The program that opens addresses.
         QString opener = QStringLiteral("xdg-open");
+        // Where entries' programs and launcher scripts are read ("" is the real root; a test
+        // hands a folder holding a distribution's files). Paths keep their real form.
+        QString fileRoot;
+        // Where a program named without a folder is looked for; $PATH when empty.
+        QStringList searchPath;
+        // Names of the system's sound makers (shells, notifiers, speech): never a program row.
+        LooseProgram::SystemSoundTest isSystemSound;
     };
 
     // Tells `process` which processes are running applications, for as long as it lives.
@@ -39,11 +48,19 @@ public:
     QIcon fileIcon(const QString& path) const override;
     QIcon symbolImage(const QString& name) const override;
     bool openUrl(const QUrl& url) override;
+    // Runs the entry's Exec line (field codes dropped) as an argument vector.
+    bool openApplication(const QString& location) override;
 
     // The canonical id of the running application a process is, or the one its responsible
     // process is: the bundle identifier a process has on this desktop when its audio client
-    // names none (a native app's main process, which no other rule can key).
-    std::optional<QString> applicationOf(std::int32_t pid) const;
+    // names none (a native app's main process, which no other rule can key). A process that
+    // plays sound from a program without an entry makes that program a running application
+    // from then on (a launch is signalled), unless it is part of the system.
+    std::optional<QString> applicationOf(std::int32_t pid);
+    // For a process newer than the last scan (an app that just began to play): scans at once,
+    // so applicationOf knows it now rather than at the next timed scan, and announces what
+    // changed from the event loop, never inside the caller. False when the pid is not new.
+    bool scanIfNew(std::int32_t pid);
 
     // Whether openUrl hands this address on: web pages and our own scheme only.
     static bool isOpenable(const QUrl& url);
@@ -62,9 +79,17 @@ private:
         std::optional<AppScope> scope;
         std::optional<QString> flatpak;  // read when first needed; empty for none
     };
-    std::map<std::int32_t, RunningApp> scan() const;
+    // Every process, or only `chainOf` and its ancestors.
+    std::map<std::int32_t, RunningApp> scan(std::optional<std::int32_t> chainOf = {}) const;
     std::optional<qsizetype> scopeIndex(const AppScope& scope) const;
     void buildLookup(const QList<LinuxAppCatalog::Application>& apps) const;
+    // An entry's program as the kernel will report it: found on the search path, links
+    // followed; absent when it is not installed.
+    std::optional<QString> resolveProgram(const QString& program) const;
+    // The app folder a shared runtime (electron, python, …) was given to run, if any.
+    std::optional<QString> appFolderArgument(std::int32_t pid) const;
+    // The program without an entry that `pid` runs, taken in as a running application.
+    std::optional<RunningApp> adopt(std::int32_t pid);
     QIcon iconNamed(const QString& name) const;
 
     const LinuxAppCatalog& catalog_;
@@ -72,6 +97,13 @@ private:
     Options options_;
     QTimer timer_;
     std::map<std::int32_t, RunningApp> running_;
+    std::map<std::int32_t, RunningApp> early_;  // scanIfNew's result until rescan announces it
+    mutable std::set<std::int32_t> scanned_;    // every pid the last scan saw
+    // Programs without an entry that played sound, with the executable each was adopted with.
+    std::map<std::int32_t, std::pair<RunningApp, QString>> adopted_;
+    // Processes already found to be the system's, with their executable, so they are not
+    // asked again at every refresh.
+    std::map<std::int32_t, QString> systemProcesses_;
     // Entry indexes by desktop id, canonical id, flatpak id, program path and bundle folder.
     mutable QHash<QString, qsizetype> byDesktop_, byCanonical_, byFlatpak_, byProgram_, byFolder_;
     mutable int lookupGeneration_ = -1;

@@ -1,12 +1,14 @@
 #include "platform/linux/pipewire/PipeWireAudioHardware.h"
 
 #include <QByteArray>
+#include <QTimer>
 #include <chrono>
 #include <cstring>
 
 #include "base/Log.h"
 #include "platform/linux/pipewire/PwRegistry.h"
 #include "platform/linux/pipewire/PwThreadLoop.h"
+#include "platform/linux/pipewire/SandboxPid.h"
 #include "platform/linux/pipewire/TapFilter.h"
 #include "platform/linux/pipewire/TapRouting.h"
 #include "platform/linux/pipewire/TapSink.h"
@@ -23,6 +25,10 @@ const QString kTapKey = QStringLiteral("tap:");
 const QString kAggregateKey = QStringLiteral("aggregate:");
 const QString kTapPrefix = QStringLiteral("larkspindle.tap.");
 constexpr auto kServerTimeout = 2000ms;
+// Back-off between connection attempts while the server is away: short, as a restart takes
+// well under a second and the taps must be back soon after.
+constexpr auto kFirstReconnectDelay = 50ms;
+constexpr auto kMaxReconnectDelay = 400ms;
 // A server that does not answer a round trip in this long is taken as not answering: a tap
 // that needs it fails at once instead of holding the main thread for every step's timeout.
 constexpr auto kPingTimeout = 50ms;
@@ -76,21 +82,21 @@ PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
     reaper_.setInterval(kLingerMs / 12);
     QObject::connect(&reaper_, &QTimer::timeout, mainContext_.get(),
                      [this] { releaseIdlePipelines(); });
-    if (!loop_->connect()) {
+    // The loop's thread sees the connection break; the main thread cleans up.
+    loop_->setOnBroken([this] {
+        QMetaObject::invokeMethod(
+            mainContext_.get(), [this] { onServerLost(); }, Qt::QueuedConnection);
+    });
+    if (!loop_->start()) {
         return;
     }
-    PwThreadLoop::Lock lock(*loop_);
-    registry_ = std::make_unique<PwRegistry>(*loop_, [this] { onGraphChanged(); });
-    // Globals, then the info and metadata events that binding them brought.
-    loop_->sync(kServerTimeout);
-    loop_->sync(kServerTimeout);
-    clearDanglingTargets();
-    loop_->sync(kServerTimeout);
-    lastProcesses_.clear();
-    for (const auto& process : registry_->graph().processes()) {
-        lastProcesses_.emplace_back(ids_.idFor(kPidKey + QString::number(process.pid)), process);
+    if (!attach()) {
+        // Started before the server (a login race): connect when it appears.
+        scheduleReconnect();
+        return;
     }
-    lastDefaultSink_ = registry_->graph().defaultSinkName();
+    // The first read is the callers' own; only changes after it are reported.
+    rememberDelivered();
 }
 
 PipeWireAudioHardware::~PipeWireAudioHardware() {
@@ -343,9 +349,7 @@ OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,
     if (!context || !listener) {
         return audio::kParamError;
     }
-    if (!isConnected()) {
-        return audio::kUnspecifiedError;
-    }
+    // Also without a server: the listener hears when it appears.
     listeners_.push_back(Listener{object, address.selector, context, std::move(listener)});
     return audio::kNoError;
 }
@@ -360,6 +364,92 @@ void PipeWireAudioHardware::onGraphChanged() {
         QMetaObject::invokeMethod(
             mainContext_.get(), [this] { deliverChanges(); }, Qt::QueuedConnection);
     }
+}
+
+// --- connection
+
+// Connects and reads the whole graph; false (with nothing kept) when the server is not there
+// or does not answer. Main thread.
+bool PipeWireAudioHardware::attach() {
+    PwThreadLoop::Lock lock(*loop_);
+    if (!loop_->connectCore()) {
+        return false;
+    }
+    registry_ = std::make_unique<PwRegistry>(
+        *loop_, [this] { onGraphChanged(); },
+        [](std::int32_t pid, const QString& binary) {
+            return SandboxPid::hostPid(QStringLiteral("/proc"), pid, binary);
+        });
+    // Globals, then the info and metadata events that binding them brought.
+    const bool answered = loop_->sync(kServerTimeout) && loop_->sync(kServerTimeout);
+    if (!answered) {
+        registry_.reset();
+        loop_->disconnectCore();
+        return false;
+    }
+    clearDanglingTargets();
+    loop_->sync(kServerTimeout);
+    return true;
+}
+
+void PipeWireAudioHardware::rememberDelivered() {
+    PwThreadLoop::Lock lock(*loop_);
+    lastProcesses_.clear();
+    for (const auto& process : registry_->graph().processes()) {
+        lastProcesses_.emplace_back(ids_.idFor(kPidKey + QString::number(process.pid)), process);
+    }
+    lastDefaultSink_ = registry_->graph().defaultSinkName();
+}
+
+// The server went away (PipeWire stopped or restarted): whatever we made there went with it.
+// The listeners hear that every process and the device are gone, and hear again when the
+// server is back, with new ids, so every tap is made afresh.
+void PipeWireAudioHardware::onServerLost() {
+    if (!registry_) {
+        return;
+    }
+    qCWarning(lkPipeWire) << "lost the connection to PipeWire; reconnecting when it is back";
+    {
+        PwThreadLoop::Lock lock(*loop_);
+        dropServerObjects();
+        registry_.reset();
+        loop_->disconnectCore();
+    }
+    ids_.retainIf([](const QString&) { return false; });
+    reconnectDelay_ = kFirstReconnectDelay;
+    const bool listChanged = !lastProcesses_.empty();
+    const bool deviceChanged = lastDefaultSink_.has_value();
+    lastProcesses_.clear();
+    lastDefaultSink_.reset();
+    notify(listChanged, deviceChanged);
+    scheduleReconnect();
+}
+
+// Taps, aggregate devices and routing of ours; their nodes died with the connection. Loop
+// locked.
+void PipeWireAudioHardware::dropServerObjects() {
+    reaper_.stop();
+    aggregates_.clear();
+    pipelines_.clear();
+    taps_.clear();
+    moved_.clear();
+    pending_.clear();
+}
+
+void PipeWireAudioHardware::scheduleReconnect() {
+    QTimer::singleShot(reconnectDelay_, mainContext_.get(), [this] {
+        if (registry_) {
+            return;
+        }
+        if (!attach()) {
+            reconnectDelay_ = std::min(reconnectDelay_ * 2, kMaxReconnectDelay);
+            scheduleReconnect();
+            return;
+        }
+        qCInfo(lkPipeWire) << "connected to PipeWire";
+        reconnectDelay_ = kFirstReconnectDelay;
+        deliverChanges();
+    });
 }
 
 void PipeWireAudioHardware::deliverChanges() {
@@ -384,6 +474,10 @@ void PipeWireAudioHardware::deliverChanges() {
     const bool deviceChanged = defaultSink != lastDefaultSink_;
     lastProcesses_ = std::move(processes);
     lastDefaultSink_ = defaultSink;
+    notify(listChanged, deviceChanged);
+}
+
+void PipeWireAudioHardware::notify(bool listChanged, bool deviceChanged) {
     if (!listChanged && !deviceChanged) {
         return;
     }
@@ -566,6 +660,25 @@ OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapId) {
     return audio::kNoError;
 }
 
+// The streams a tap would take now. One that cannot be moved fails a per-source tap before
+// anything changes; the global tap leaves it where it plays and takes the rest. Loop locked.
+OSStatus PipeWireAudioHardware::streamsToMove(const Tap& tap, std::uint32_t tapNode,
+                                              std::set<std::uint32_t>& out) const {
+    const PipeWireGraph& graph = registry_->graph();
+    std::vector<TapRouting::Tap> routes{TapRouting::Tap{tapNode, tap.pids, tap.exclusive}};
+    for (const auto& [node, sink] : TapRouting::wanted(graph, routes, ownPid_, kTapPrefix)) {
+        // A stream we already moved stays movable, even when it asks not to be.
+        if (PipeWireGraph::isUnmovable(graph.nodes.at(node)) && !moved_.count(node)) {
+            if (tap.exclusive) {
+                continue;
+            }
+            return audio::kStreamUnmovableError;
+        }
+        out.insert(node);
+    }
+    return audio::kNoError;
+}
+
 // --- aggregate devices and IO procs
 
 OSStatus PipeWireAudioHardware::createAggregateDevice(const QVariantMap& description,
@@ -697,13 +810,12 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         return audio::kBadDeviceError;
     }
 
-    // A stream of the tap's that cannot be moved fails the tap before anything changes. The
-    // routing rules are asked with a stand-in sink: which streams would this tap take now?
-    std::vector<TapRouting::Tap> probe{TapRouting::Tap{0, tap.pids, tap.exclusive}};
-    for (const auto& [node, sink] : TapRouting::wanted(graph, probe, ownPid_, kTapPrefix)) {
-        if (graph.nodes.at(node).dontReconnect && !moved_.count(node)) {
-            return audio::kIllegalOperationError;
-        }
+    // A stream of the tap's that cannot be moved fails a per-source tap before anything
+    // changes; the global tap leaves it out. The routing rules are asked with a stand-in sink:
+    // which streams would this tap take now?
+    std::set<std::uint32_t> probe;
+    if (const OSStatus status = streamsToMove(tap, 0, probe); status != audio::kNoError) {
+        return status;
     }
 
     // The quick way: take over a pipeline a replaced tap just gave up. Its streams never

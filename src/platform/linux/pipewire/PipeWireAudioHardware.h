@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -100,8 +101,16 @@ private:
     void settlePending();
     void retainProcessIds();
     void deliverChanges();  // main thread
+    void notify(bool listChanged, bool deviceChanged);
+    bool attach();
+    void rememberDelivered();
+    void onServerLost();
+    void dropServerObjects();
+    void scheduleReconnect();
     void clearDanglingTargets();
     void stopAggregate(Aggregate& aggregate);
+    OSStatus streamsToMove(const Tap& tap, std::uint32_t tapNode,
+                           std::set<std::uint32_t>& out) const;
     Pipeline* idlePipeline(const Tap& tap, const QString& master);
     void releaseIdlePipelines();  // main thread
     void destroyPipeline(Pipeline& pipeline);
@@ -129,6 +138,7 @@ private:
     std::map<std::pair<std::uint32_t, QString>, std::optional<QString>> pending_;
     std::vector<Listener> listeners_;
     IOProcID nextProc_ = 1;
+    std::chrono::milliseconds reconnectDelay_{50};
     std::atomic<bool> deliveryPosted_{false};
     // What the listeners were last told, to report only real changes.
     std::vector<std::pair<AudioObjectID, PipeWireGraph::Process>> lastProcesses_;

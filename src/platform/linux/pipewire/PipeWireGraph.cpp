@@ -16,11 +16,27 @@ bool PipeWireGraph::isCaptureStream(const Node& node) {
     return node.mediaClass == QLatin1String("Stream/Input/Audio");
 }
 
+bool PipeWireGraph::isAppStream(const Node& node) const {
+    if ((!isPlaybackStream(node) && !isCaptureStream(node)) || !node.linkGroup.isEmpty() ||
+        node.isVirtual) {
+        return false;
+    }
+    if (node.clientId) {
+        auto it = clients.find(*node.clientId);
+        if (it != clients.end() && it->second.serverSide) {
+            return false;
+        }
+    }
+    return pidOf(node).has_value();
+}
+
 std::optional<std::int32_t> PipeWireGraph::pidOf(const Node& node) const {
     if (node.clientId) {
         auto it = clients.find(*node.clientId);
-        if (it != clients.end() && it->second.pid && *it->second.pid > 0) {
-            return it->second.pid;
+        if (it != clients.end()) {
+            if (const auto pid = it->second.hostPid(); pid && *pid > 0) {
+                return pid;
+            }
         }
     }
     if (node.pid && *node.pid > 0) {
@@ -32,8 +48,8 @@ std::optional<std::int32_t> PipeWireGraph::pidOf(const Node& node) const {
 std::vector<std::int32_t> PipeWireGraph::knownPids() const {
     std::set<std::int32_t> pids;
     for (const auto& [id, client] : clients) {
-        if (client.pid && *client.pid > 0) {
-            pids.insert(*client.pid);
+        if (const auto pid = client.hostPid(); pid && *pid > 0) {
+            pids.insert(*pid);
         }
     }
     for (const auto& [id, node] : nodes) {
@@ -47,10 +63,10 @@ std::vector<std::int32_t> PipeWireGraph::knownPids() const {
 std::vector<PipeWireGraph::Process> PipeWireGraph::processes() const {
     std::vector<Process> out;
     for (const auto& [id, node] : nodes) {
-        const bool playback = isPlaybackStream(node);
-        if (!playback && !isCaptureStream(node)) {
+        if (!isAppStream(node)) {
             continue;
         }
+        const bool playback = isPlaybackStream(node);
         const auto pid = pidOf(node);
         if (!pid) {
             continue;
@@ -75,7 +91,7 @@ std::vector<PipeWireGraph::Process> PipeWireGraph::processes() const {
 std::optional<QString> PipeWireGraph::bundleIdOf(std::int32_t pid) const {
     QString applicationId;
     for (const auto& [id, client] : clients) {
-        if (client.pid != pid) {
+        if (client.hostPid() != pid) {
             continue;
         }
         if (!client.portalAppId.isEmpty()) {

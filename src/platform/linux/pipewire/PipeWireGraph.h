@@ -15,9 +15,24 @@ namespace lk {
 class PipeWireGraph {
 public:
     struct Client {
-        std::optional<std::int32_t> pid;  // application.process.id
-        QString applicationId;            // application.id
-        QString portalAppId;              // pipewire.access.portal.app_id (flatpak)
+        std::optional<std::int32_t> pid;           // application.process.id, as the client says
+        std::optional<std::int32_t> secPid;        // pipewire.sec.pid, as the server saw it connect
+        std::optional<std::int32_t> sandboxedPid;  // a pulse client's host pid, when sandboxed
+        QString binary;                            // application.process.binary
+        QString api;              // client.api ("pipewire-pulse" for pulse clients)
+        QString applicationId;    // application.id
+        QString portalAppId;      // pipewire.access.portal.app_id (flatpak)
+        bool serverSide = false;  // the server's, pipewire-pulse's or the session manager's own
+        // The pid on our side of any sandbox: a sandboxed client reports its own namespace's
+        // pid, while the server saw the host pid connect. A pulse client's connection is
+        // pipewire-pulse's, so there only the reported pid says who it is.
+        std::optional<std::int32_t> hostPid() const {
+            if (api != QLatin1String("pipewire-pulse") && secPid && *secPid > 0) {
+                return secPid;
+            }
+            return sandboxedPid ? sandboxedPid : pid;
+        }
+        bool isPulse() const { return api == QLatin1String("pipewire-pulse"); }
         bool operator==(const Client&) const = default;
     };
     struct Node {
@@ -29,6 +44,7 @@ public:
         std::optional<std::int32_t> pid;  // pulse streams carry it on the node too
         QString applicationId;
         QString linkGroup;
+        bool isVirtual = false;  // node.virtual: a loopback's or filter's own end
         bool dontReconnect = false;
         bool captureSink = false;  // stream.capture.sink: records a sink's monitor
         int channels = 0;          // from audio.channels or audio.position; 0 unknown
@@ -70,6 +86,12 @@ public:
 
     static bool isPlaybackStream(const Node& node);
     static bool isCaptureStream(const Node& node);
+    // A stream an application plays or records itself. Loopbacks, filter chains, echo
+    // cancellers and virtual devices (a link group, a virtual end) and streams the server or
+    // the session manager made are plumbing: never a process's, never tapped.
+    bool isAppStream(const Node& node) const;
+    // A stream the session manager will not move to another sink (node.dont-reconnect).
+    static bool isUnmovable(const Node& node) { return node.dontReconnect; }
 
     // The pid that owns a node: its client's, else the node's own property.
     std::optional<std::int32_t> pidOf(const Node& node) const;

@@ -13,10 +13,7 @@ PwThreadLoop::~PwThreadLoop() {
     if (loop_) {
         pw_thread_loop_stop(loop_);
     }
-    if (core_) {
-        spa_hook_remove(&coreListener_);
-        pw_core_disconnect(core_);
-    }
+    disconnectCore();
     if (context_) {
         pw_context_destroy(context_);
     }
@@ -27,10 +24,31 @@ PwThreadLoop::~PwThreadLoop() {
 }
 
 bool PwThreadLoop::connect() {
+    if (!start()) {
+        return false;
+    }
+    Lock lock(*this);
+    return connectCore();
+}
+
+bool PwThreadLoop::start() {
     if (!loop_) {
         return false;
     }
-    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+    if (!context_) {
+        context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+        if (!context_) {
+            return false;
+        }
+    }
+    if (!started_) {
+        started_ = pw_thread_loop_start(loop_) == 0;
+    }
+    return started_;
+}
+
+bool PwThreadLoop::connectCore() {
+    disconnectCore();
     if (!context_) {
         return false;
     }
@@ -45,8 +63,19 @@ bool PwThreadLoop::connect() {
         e.error = &PwThreadLoop::onCoreError;
         return e;
     }();
+    pendingSeq_ = doneSeq_ = -1;
+    broken_ = false;
     pw_core_add_listener(core_, &coreListener_, &events, this);
-    return pw_thread_loop_start(loop_) == 0;
+    return true;
+}
+
+void PwThreadLoop::disconnectCore() {
+    if (!core_) {
+        return;
+    }
+    spa_hook_remove(&coreListener_);
+    pw_core_disconnect(core_);
+    core_ = nullptr;
 }
 
 bool PwThreadLoop::sync(std::chrono::milliseconds timeout) {
@@ -68,9 +97,12 @@ void PwThreadLoop::onCoreDone(void* data, uint32_t id, int seq) {
 
 void PwThreadLoop::onCoreError(void* data, uint32_t id, int, int res, const char*) {
     auto* self = static_cast<PwThreadLoop*>(data);
-    if (id == PW_ID_CORE && res == -EPIPE) {
+    if (id == PW_ID_CORE && res == -EPIPE && !self->broken_) {
         self->broken_ = true;
         self->signal();
+        if (self->onBroken_) {
+            self->onBroken_();
+        }
     }
 }
 

@@ -1,12 +1,15 @@
 // Our connection to the PipeWire server: a thread loop, a context and a core, owned together.
 // PipeWire calls us back on the loop's thread with the loop locked; the main thread takes the
-// same lock (Lock) before it touches anything PipeWire owns.
+// same lock (Lock) before it touches anything PipeWire owns. The loop and context live as long
+// as this object; the core (the connection itself) can be dropped and made again when the
+// server goes away and comes back.
 #pragma once
 
 #include <pipewire/pipewire.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 namespace lk {
 
@@ -17,9 +20,18 @@ public:
     PwThreadLoop(const PwThreadLoop&) = delete;
     PwThreadLoop& operator=(const PwThreadLoop&) = delete;
 
-    // Connects and starts the thread; false when there is no server.
+    // Starts the thread and connects; false when there is no server. Call without the lock.
     bool connect();
+    // Starts the thread without connecting; false only when PipeWire itself cannot run.
+    bool start();
+    // With the lock held: connects a new core, dropping any old one first. Every proxy of the
+    // old core must be gone by then.
+    bool connectCore();
+    // With the lock held: drops the core (after its proxies).
+    void disconnectCore();
     bool isConnected() const { return core_ != nullptr && !broken_; }
+    // Called on the loop's thread, with the lock held, when the server closes the connection.
+    void setOnBroken(std::function<void()> action) { onBroken_ = std::move(action); }
 
     pw_thread_loop* loop() const { return loop_; }
     pw_core* core() const { return core_; }
@@ -66,6 +78,8 @@ private:
     spa_hook coreListener_{};
     int pendingSeq_ = -1;
     int doneSeq_ = -1;
+    bool started_ = false;
+    std::function<void()> onBroken_;
     std::atomic<bool> broken_{false};  // read without the lock by isConnected()
 };
 

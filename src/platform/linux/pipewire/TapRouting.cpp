@@ -8,7 +8,7 @@ std::map<std::uint32_t, std::uint32_t> TapRouting::wanted(const PipeWireGraph& g
                                                           const QString& ownPrefix) {
     std::map<std::uint32_t, std::uint32_t> out;
     for (const auto& [id, node] : graph.nodes) {
-        if (!PipeWireGraph::isPlaybackStream(node) ||
+        if (!PipeWireGraph::isPlaybackStream(node) || !graph.isAppStream(node) ||
             (!ownPrefix.isEmpty() && node.name.startsWith(ownPrefix))) {
             continue;
         }
@@ -23,7 +23,7 @@ std::map<std::uint32_t, std::uint32_t> TapRouting::wanted(const PipeWireGraph& g
             }
         }
         const bool ours = pid && *pid == ownPid;
-        if (!chosen && !ours && node.linkGroup.isEmpty()) {
+        if (!chosen && !ours) {
             for (const Tap& tap : taps) {
                 if (tap.exclusive && !(pid && tap.pids.count(*pid))) {
                     chosen = &tap;

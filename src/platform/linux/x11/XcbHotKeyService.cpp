@@ -4,9 +4,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <QDBusConnection>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
+
+#include "base/Log.h"
 
 namespace lk {
 
@@ -21,9 +24,61 @@ struct FreeDeleter {
 template <typename T>
 using XcbPtr = std::unique_ptr<T, FreeDeleter<T>>;
 
+// The portal's trigger text ("CTRL+ALT+1"); empty for a key it has no plain name for, which
+// leaves the choice to the user.
+QString portalTrigger(std::uint32_t keyCode, std::uint32_t modifiers) {
+    const std::optional<std::uint32_t> sym = X11KeyTable::keysym(keyCode);
+    QString key;
+    if (sym && ((*sym >= XK_0 && *sym <= XK_9) || (*sym >= XK_a && *sym <= XK_z))) {
+        key = QChar(char16_t(*sym));
+    } else if (sym && *sym >= XK_F1 && *sym <= XK_F12) {
+        key = u'F' + QString::number(*sym - XK_F1 + 1);
+    } else {
+        return {};
+    }
+    QString out;
+    if (modifiers & HotKeyModifier::control) {
+        out += QStringLiteral("CTRL+");
+    }
+    if (modifiers & HotKeyModifier::option) {
+        out += QStringLiteral("ALT+");
+    }
+    if (modifiers & HotKeyModifier::shift) {
+        out += QStringLiteral("SHIFT+");
+    }
+    if (modifiers & HotKeyModifier::command) {
+        out += QStringLiteral("LOGO+");
+    }
+    return out + key;
+}
+
+QString portalId(HotKeyRef ref) {
+    return QStringLiteral("larkspindle-") + QString::number(ref);
+}
+
 }  // namespace
 
-XcbHotKeyService::XcbHotKeyService(QObject* parent) : HotKeyService(parent) {
+XcbHotKeyService::XcbHotKeyService(QObject* parent, std::optional<QDBusConnection> portalBus)
+    : HotKeyService(parent) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland) {
+        QDBusConnection bus = portalBus.value_or(QDBusConnection::sessionBus());
+        if (PortalShortcuts::isPresent(bus)) {
+            portal_ = std::make_unique<PortalShortcuts>(bus);
+            connect(portal_.get(), &PortalShortcuts::activated, this, [this](const QString& id) {
+                for (const auto& [ref, key] : portalKeys_) {
+                    if (portalId(ref) == id) {
+                        emit pressed(key.id);
+                        return;
+                    }
+                }
+            });
+        } else {
+            qCWarning(lkKeys) << "Global shortcuts are unavailable: this Wayland session has no "
+                                 "desktop portal with global shortcuts";
+        }
+        return;
+    }
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         return;
@@ -32,6 +87,8 @@ XcbHotKeyService::XcbHotKeyService(QObject* parent) : HotKeyService(parent) {
     xcb_connection_t* connection = xcb_connect(display, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
+        qCWarning(lkKeys) << "Global shortcuts are unavailable: cannot reach the X display"
+                          << display;
         return;
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -111,8 +168,33 @@ QList<std::uint16_t> XcbHotKeyService::lockVariants() const {
     return {0, caps, num, static_cast<std::uint16_t>(caps | num)};
 }
 
+HotKeyRegistration XcbHotKeyService::registerWithPortal(std::uint32_t keyCode,
+                                                        std::uint32_t modifiers, HotKeyID id) {
+    for (const auto& [ref, key] : portalKeys_) {
+        if (key.keyCode == keyCode && key.modifiers == modifiers) {
+            return {refusedStatus, std::nullopt};
+        }
+    }
+    const HotKeyRef ref = nextRef_++;
+    portalKeys_.emplace(ref, PortalKey{keyCode, modifiers, id});
+    bindPortal();
+    return {0, ref};
+}
+
+void XcbHotKeyService::bindPortal() {
+    QList<PortalShortcuts::Shortcut> shortcuts;
+    for (const auto& [ref, key] : portalKeys_) {
+        shortcuts.append({portalId(ref), QStringLiteral("Larkspindle scene"),
+                          portalTrigger(key.keyCode, key.modifiers)});
+    }
+    portal_->setShortcuts(std::move(shortcuts));
+}
+
 HotKeyRegistration XcbHotKeyService::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                                     HotKeyID id) {
+    if (portal_) {
+        return registerWithPortal(keyCode, modifiers, id);
+    }
     if (!connection_) {
         return {unavailableStatus, std::nullopt};
     }
@@ -158,14 +240,27 @@ HotKeyRegistration XcbHotKeyService::registerHotKey(std::uint32_t keyCode, std::
         // Ungrabbing only ever releases our own grabs, so the other client keeps its key.
         ungrab(grab);
         xcb_flush(connection_);
+        // Shortcuts are registered again after every change of the scenes: say it once.
+        if (refusedWarned_.insert({keyCode, modifiers}).second) {
+            qCWarning(lkKeys).noquote()
+                << "The shortcut" << portalTrigger(keyCode, modifiers)
+                << "is held by another program; it stays unavailable while that program runs";
+        }
         return {refusedStatus, std::nullopt};
     }
+    refusedWarned_.erase({keyCode, modifiers});
     const HotKeyRef ref = nextRef_++;
     grabs_.emplace(ref, grab);
     return {0, ref};
 }
 
 void XcbHotKeyService::unregisterHotKey(HotKeyRef ref) {
+    if (portal_) {
+        if (portalKeys_.erase(ref) > 0) {
+            bindPortal();
+        }
+        return;
+    }
     const auto it = grabs_.find(ref);
     if (it == grabs_.end()) {
         return;

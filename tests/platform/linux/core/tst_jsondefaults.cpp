@@ -105,11 +105,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("garbage") << QByteArray("\x00\x01garbage", 9);
         QTest::newRow("torn write") << QByteArray("{\"format\": 1, \"values\": {\"muted\": {\"arr");
-        QTest::newRow("plain untyped json") << QByteArray("{\"muted\": [\"a\"]}");
-        QTest::newRow("unknown type tag")
-            << QByteArray("{\"format\": 1, \"values\": {\"a\": {\"colour\": \"red\"}}}");
-        QTest::newRow("integer that is no integer")
-            << QByteArray("{\"format\": 1, \"values\": {\"a\": {\"int\": \"1.5\"}}}");
+        QTest::newRow("values that are no object")
+            << QByteArray("{\"format\": 1, \"values\": [\"muted\"]}");
         QTest::newRow("newer format") << QByteArray("{\"format\": 2, \"values\": {}}");
         QTest::newRow("a json array") << QByteArray("[1, 2]");
     }
@@ -134,6 +131,98 @@ private slots:
         QVERIFY(*again.setAside() != *defaults.setAside());
         QCOMPARE(readFile(*defaults.setAside()), content);
         QCOMPARE(readFile(*again.setAside()), content);
+    }
+
+    // Files as a person edits them: what the program reads, and whether the file is copied
+    // aside before the first write drops what could not be read.
+    void handWrittenFiles_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QVariantMap>("read");
+        QTest::addColumn<bool>("keptAside");
+        const QByteArray typedMuted = R"("muted": {"array": [{"string": "us.zoom.xos"}]})";
+        const QVariantMap muted{{"muted", QVariantList{"us.zoom.xos"}}};
+        auto with = [&](QVariantMap more) {
+            more.insert(muted);
+            return more;
+        };
+        QTest::newRow("plain port beside a typed entry")
+            << QByteArray(R"({"format": 1, "values": {"obsPort": 4456, )" + typedMuted + "}}")
+            << with({{"obsPort", qint64(4456)}}) << false;
+        QTest::newRow("plain values, no frame")
+            << QByteArray(R"({"obsPort": 4456, "customAppPaths": ["/opt/x.desktop"],
+                             "didShowWelcome": true, "settingsPane": "scenes",
+                             "volumes": {"us.zoom.xos": 0.5, "org.videolan.VLC": 1}})")
+            << QVariantMap{{"obsPort", qint64(4456)},
+                           {"customAppPaths", QVariantList{"/opt/x.desktop"}},
+                           {"didShowWelcome", true},
+                           {"settingsPane", "scenes"},
+                           {"volumes",
+                            QVariantMap{{"us.zoom.xos", 0.5}, {"org.videolan.VLC", qint64(1)}}}}
+            << false;
+        QTest::newRow("typed and plain inside one array")
+            << QByteArray(R"({"format": 1, "values": {"muted": ["a", {"string": "b"}]}})")
+            << QVariantMap{{"muted", QVariantList{"a", "b"}}} << false;
+        QTest::newRow("a dictionary that only looks typed")
+            << QByteArray(R"({"format": 1, "values": {"volumes": {"colour": 0.5}}})")
+            << QVariantMap{{"volumes", QVariantMap{{"colour", 0.5}}}} << false;
+        QTest::newRow("one bad typed value among good ones")
+            << QByteArray(R"({"format": 1, "values": {"obsPort": {"int": "1.5"}, )" + typedMuted +
+                          "}}")
+            << muted << true;
+        QTest::newRow("null is no value")
+            << QByteArray(R"({"format": 1, "values": {"obsPort": null, )" + typedMuted + "}}")
+            << muted << true;
+        QTest::newRow("bad value deep inside drops its key alone")
+            << QByteArray(R"({"format": 1, "values": {"volumes": {"a": 0.5, "b": null}, )" +
+                          typedMuted + "}}")
+            << muted << true;
+        // The defaults file keeps the value; the reader of the key decides it is no port.
+        QTest::newRow("value of the wrong type is read as it is")
+            << QByteArray(R"({"format": 1, "values": {"obsPort": "4456", )" + typedMuted + "}}")
+            << with({{"obsPort", "4456"}}) << false;
+        QTest::newRow("fraction stays a double")
+            << QByteArray(R"({"volumes": {"a": 0.25}})")
+            << QVariantMap{{"volumes", QVariantMap{{"a", 0.25}}}} << false;
+    }
+    void handWrittenFiles() {
+        QFETCH(QByteArray, content);
+        QFETCH(QVariantMap, read);
+        QFETCH(bool, keptAside);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("defaults.json");
+        writeFile(path, content);
+
+        JsonDefaults defaults(dir.path());
+        QVariantMap got;
+        for (const char* key : {"muted", "volumes", "customAppPaths", "obsPort", "didShowWelcome",
+                                "settingsPane", "scenes"}) {
+            if (defaults.value(key).isValid()) {
+                got.insert(key, defaults.value(key));
+            }
+        }
+        QCOMPARE(got, read);
+        for (auto it = read.begin(); it != read.end(); ++it) {
+            QCOMPARE(defaults.value(it.key()).typeId(), it->typeId());
+        }
+        // Reading alone changes nothing on disk.
+        QVERIFY(!defaults.setAside());
+        QCOMPARE(readFile(path), content);
+
+        defaults.setValue("checkUpdatesAutomatically", false);
+        QCOMPARE(bool(defaults.setAside()), keptAside);
+        if (keptAside) {
+            QCOMPARE(readFile(*defaults.setAside()), content);
+        }
+        // Everything read survives in the program's own form, once more read back.
+        JsonDefaults again(dir.path());
+        QVERIFY(!again.setAside());
+        for (auto it = read.begin(); it != read.end(); ++it) {
+            QCOMPARE(again.value(it.key()), *it);
+        }
+        QCOMPARE(again.value("checkUpdatesAutomatically"), QVariant(false));
+        again.setValue("didShowWelcome", true);
+        // Kept aside once: a second write makes no second copy.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), keptAside ? 2 : 1);
     }
 
     void pipeWhereTheFileBelongsIsNotReadAndSetAside() {

@@ -1,5 +1,6 @@
 // A folder shaped like /proc for the processes a test describes: the exe link, a stat line,
-// the cgroup text and, for sandboxed ones, the sandbox's .flatpak-info.
+// the name, the command line and environment, the cgroup text and, for sandboxed ones, the
+// sandbox's .flatpak-info.
 #pragma once
 
 #include <QDir>
@@ -15,6 +16,9 @@ struct FakeProcess {
     QString exe;
     QString cgroup;
     QString flatpakInfo;
+    QByteArray comm = QByteArrayLiteral("Web (Content)");
+    QStringList arguments = {};
+    QStringList environment = {};
 };
 
 class FakeProcRoot {
@@ -29,8 +33,18 @@ public:
         writeFile(
             dir + QStringLiteral("/stat"),
             QStringLiteral("%1 (Web (Content)) S %2 1 1 0 -1").arg(p.pid).arg(p.ppid).toUtf8());
-        writeFile(dir + QStringLiteral("/comm"), QByteArrayLiteral("Web (Content)\n"));
+        writeFile(dir + QStringLiteral("/comm"), p.comm + '\n');
         writeFile(dir + QStringLiteral("/cgroup"), p.cgroup.toUtf8());
+        QByteArray cmdline;
+        for (const QString& arg : p.arguments.isEmpty() ? QStringList{p.exe} : p.arguments) {
+            cmdline += arg.toUtf8() + '\0';
+        }
+        writeFile(dir + QStringLiteral("/cmdline"), cmdline);
+        QByteArray environ;
+        for (const QString& variable : p.environment) {
+            environ += variable.toUtf8() + '\0';
+        }
+        writeFile(dir + QStringLiteral("/environ"), environ);
         if (!p.flatpakInfo.isEmpty()) {
             writeFile(dir + QStringLiteral("/root/.flatpak-info"), p.flatpakInfo.toUtf8());
         }

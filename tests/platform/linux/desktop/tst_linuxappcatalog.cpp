@@ -186,12 +186,15 @@ void TestLinuxAppCatalog::firstLocationWinsAndOwnEntryLeftOut() {
     QCOMPARE(scanThroughSeam(catalog, {extra}), expected);
     QCOMPARE(catalog.displayName(fx.user() + QStringLiteral("/editor.desktop")), "My Editor");
 
-    // The workspace's own list follows the same rules (no extra paths there).
+    // The workspace's own list keeps both spellings of Zoom, so the processes of either are
+    // known (no extra paths there).
     QList<std::pair<QString, QString>> listed;
     for (const auto& a : catalog.applications()) {
         listed.append({a.id, a.location});
     }
-    QCOMPARE(listed, expected.mid(0, 2));
+    QCOMPARE(listed,
+             (QList<std::pair<QString, QString>>{
+                 expected[0], expected[1], {"us.zoom.xos", fx.sys2() + "/us.zoom.Zoom.desktop"}}));
 }
 
 void TestLinuxAppCatalog::hiddenUserEntryRemovesSystemOne() {

@@ -28,6 +28,7 @@ class TestLinuxProcessInfo : public QObject {
     Q_OBJECT
 private slots:
     void realChildNameAndPath();
+    void longNameIsWhole();
     void deadProcessHasNothing();
     void unitNames_data();
     void unitNames();
@@ -64,6 +65,22 @@ void TestLinuxProcessInfo::realChildNameAndPath() {
 
     QCOMPARE(info.parentPid(pid), std::optional<std::int32_t>(info.getpid()));
     QCOMPARE(info.getpid(), std::int32_t(QCoreApplication::applicationPid()));
+    child.kill();
+    child.waitForFinished();
+}
+
+// The kernel keeps 15 bytes of a name; the groups of system sounds need the whole one.
+void TestLinuxProcessInfo::longNameIsWhole() {
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("speech-dispatcher"));
+    QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath(), program));
+    QProcess child;
+    child.start(program, {QStringLiteral("30")});
+    QVERIFY(child.waitForStarted());
+    LinuxProcessInfo info;
+    std::array<char, 256> name{};
+    QCOMPARE(info.procName(std::int32_t(child.processId()), name.data(), name.size()), 17);
+    QCOMPARE(QByteArray(name.data()), QByteArray("speech-dispatcher"));
     child.kill();
     child.waitForFinished();
 }

@@ -47,6 +47,17 @@ struct Desktop {
     }
 };
 
+// A program of its own, with an entry: other sleep processes on the machine come and go
+// meanwhile.
+QString addSleeper(Desktop& desktop, const QString& entryId = QStringLiteral("sleeper")) {
+    const QString program = desktop.dir.path() + QStringLiteral("/bin/sleeper");
+    QDir().mkpath(QFileInfo(program).path());
+    QFile::copy(QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath(), program);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    desktop.add(entryId + QStringLiteral(".desktop"), entry("Sleeper", program));
+    return program;
+}
+
 LinuxWorkspace::Options quiet() {
     LinuxWorkspace::Options options;
     options.scanIntervalMs = 0;
@@ -79,7 +90,9 @@ private slots:
     void becameActiveOncePerActivation();
     void openUrl_data();
     void openUrl();
+    void openApplication();
     void iconsAndLocations();
+    void newProcessIsKnownAtOnce();
 };
 
 void TestLinuxWorkspace::attribution_data() {
@@ -87,18 +100,18 @@ void TestLinuxWorkspace::attribution_data() {
     QTest::addColumn<QString>("running");  // the app this pid is, empty when it is none
     QTest::addColumn<QString>("keyedTo");  // the app its responsible process is, or empty
 
-    QTest::newRow("browser is the scope leader") << 100 << "firefox"
-                                                 << "firefox";
+    QTest::newRow("browser is the scope leader") << 100 << "org.mozilla.firefox"
+                                                 << "org.mozilla.firefox";
     QTest::newRow("renderer keyed to its browser through the scope") << 102 << ""
-                                                                     << "firefox";
+                                                                     << "org.mozilla.firefox";
     QTest::newRow("app under /opt by its program") << 200 << "app"
                                                    << "app";
     QTest::newRow("helper under /opt/app keyed by folder") << 201 << ""
                                                            << "app";
-    QTest::newRow("tool in /usr/bin is its own app") << 301 << "mpv"
-                                                     << "mpv";
+    QTest::newRow("tool in /usr/bin is its own app") << 301 << "io.mpv.Mpv"
+                                                     << "io.mpv.Mpv";
     QTest::newRow("tool launched by a /usr/bin app answers to it") << 302 << ""
-                                                                   << "mpv";
+                                                                   << "io.mpv.Mpv";
     QTest::newRow("/usr/bin app claims no unrelated /usr/bin tool") << 303 << ""
                                                                     << "";
     QTest::newRow("terminal without entry is no app") << 300 << ""
@@ -111,8 +124,8 @@ void TestLinuxWorkspace::attribution_data() {
                                                             << "com.spotify.client";
     QTest::newRow("child in that sandbox") << 701 << ""
                                            << "com.spotify.client";
-    QTest::newRow("same program, entry named after it wins") << 800 << "chromium"
-                                                             << "chromium";
+    QTest::newRow("same program, entry named after it wins") << 800 << "org.chromium.Chromium"
+                                                             << "org.chromium.Chromium";
     QTest::newRow("same program, no entry named after it: neither") << 810 << ""
                                                                     << "";
     QTest::newRow("main binary of an exited launcher by its folder") << 900 << "us.zoom.xos"
@@ -240,12 +253,7 @@ void TestLinuxWorkspace::launchAndTerminateOfRealChild() {
 
 void TestLinuxWorkspace::slowTimerScans() {
     Desktop desktop;
-    // A program of its own: other sleep processes on the machine come and go meanwhile.
-    const QString program = desktop.dir.path() + QStringLiteral("/bin/sleeper");
-    QVERIFY(QDir().mkpath(QFileInfo(program).path()));
-    QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath(), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
-    desktop.add("sleeper.desktop", entry("Sleeper", program));
+    const QString program = addSleeper(desktop);
     const LinuxAppCatalog catalog = desktop.catalog();
     LinuxProcessInfo info;
     LinuxWorkspace::Options options = quiet();
@@ -394,6 +402,39 @@ void TestLinuxWorkspace::openUrl() {
     }
 }
 
+// An entry starts as its Exec line's argument vector, field codes dropped; no shell between.
+void TestLinuxWorkspace::openApplication() {
+    Desktop desktop;
+    const QString record = desktop.dir.path() + QStringLiteral("/started");
+    const QString program = desktop.dir.path() + QStringLiteral("/panel");
+    writeFile(program, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + record.toUtf8() +
+                           ".tmp\"\nmv \"" + record.toUtf8() + ".tmp\" \"" + record.toUtf8() +
+                           "\"\n");
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    desktop.add(QStringLiteral("sound-panel.desktop"),
+                entry(QStringLiteral("Sound"), program + QStringLiteral(" sound \"a;b $(id)\" %U"),
+                      "NoDisplay=true\n"));
+    desktop.add(QStringLiteral("gone.desktop"),
+                entry(QStringLiteral("Gone"), program, "Hidden=true\n"));
+    desktop.add(QStringLiteral("link.desktop"),
+                "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.com/\n");
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info;
+    LinuxWorkspace workspace(catalog, info, quiet());
+
+    QVERIFY(!workspace.openApplication(desktop.applications() + QStringLiteral("/gone.desktop")));
+    QVERIFY(!workspace.openApplication(desktop.applications() + QStringLiteral("/link.desktop")));
+    QVERIFY(!workspace.openApplication(desktop.applications() + QStringLiteral("/none.desktop")));
+    QTest::qWait(50);
+    QVERIFY(!QFile::exists(record));
+    QVERIFY(
+        workspace.openApplication(desktop.applications() + QStringLiteral("/sound-panel.desktop")));
+    QTRY_VERIFY(QFile::exists(record));
+    QFile f(record);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("2|sound|a;b $(id)|"));
+}
+
 void TestLinuxWorkspace::iconsAndLocations() {
     Desktop desktop;
     const QString png = desktop.dir.path() + QStringLiteral("/art/tool.png");
@@ -426,6 +467,37 @@ void TestLinuxWorkspace::iconsAndLocations() {
         workspace.applicationLocation(QStringLiteral("us.zoom.xos")),
         std::optional<QString>(desktop.applications() + QStringLiteral("/us.zoom.Zoom.desktop")));
     QCOMPARE(workspace.applicationLocation(QStringLiteral("com.apple.shortcuts")), std::nullopt);
+}
+
+// A process that appears between two scans is known by its entry as soon as someone asks for
+// it (not adopted in its program's name); the scan's signals come from the event loop, once,
+// and a pid is scanned for only once.
+void TestLinuxWorkspace::newProcessIsKnownAtOnce() {
+    Desktop desktop;
+    const QString id = QStringLiteral("lk-napper");  // not the program's own name
+    const QString program = addSleeper(desktop, id);
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info;
+    LinuxWorkspace workspace(catalog, info, quiet());
+    QSignalSpy launched(&workspace, &Workspace::didLaunchApplication);
+
+    QProcess app;
+    app.start(program, {QStringLiteral("30")});
+    QVERIFY(app.waitForStarted());
+    const auto pid = std::int32_t(app.processId());
+    QVERIFY(!workspace.runningApplication(pid));
+
+    QVERIFY(workspace.scanIfNew(pid));
+    QCOMPARE(workspace.applicationOf(pid), std::optional<QString>(id));
+    QCOMPARE(launched.count(), 0);  // never inside the caller
+    QVERIFY(!workspace.scanIfNew(pid));
+
+    QTRY_COMPARE(launched.count(), 1);
+    QCOMPARE(launched.at(0).at(0).toString(), id);
+    QCOMPARE(workspace.applicationOf(pid), std::optional<QString>(id));
+    QVERIFY(!workspace.scanIfNew(pid));
+    app.kill();
+    app.waitForFinished();
 }
 
 QTEST_MAIN(TestLinuxWorkspace)

@@ -112,6 +112,86 @@ private slots:
         QCOMPARE(g.knownPids(), (std::vector<std::int32_t>{500, 600, 700}));
     }
 
+    // Plumbing the server, the session manager or a filter owns is nobody's process.
+    void onlyAppStreamsMakeProcesses_data() {
+        QTest::addColumn<QString>("linkGroup");
+        QTest::addColumn<bool>("isVirtual");
+        QTest::addColumn<bool>("serverSide");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("a player's stream") << "" << false << false << true;
+        QTest::newRow("pw-loopback's playback end")
+            << "loopback-18235-18" << true << false << false;
+        QTest::newRow("filter-chain output (link group only)")
+            << "filter-chain-9-17" << false << false << false;
+        QTest::newRow("virtual device end") << "" << true << false << false;
+        QTest::newRow("a pulse module's stream (pipewire-pulse's own client)")
+            << "" << false << true << false;
+    }
+    void onlyAppStreamsMakeProcesses() {
+        QFETCH(QString, linkGroup);
+        QFETCH(bool, isVirtual);
+        QFETCH(bool, serverSide);
+        QFETCH(bool, listed);
+        for (const QString cls : {"Stream/Output/Audio", "Stream/Input/Audio"}) {
+            PipeWireGraph g = baseGraph();
+            addStream(g, 60, 40, 900, cls, "running");
+            g.nodes[60].linkGroup = linkGroup;
+            g.nodes[60].isVirtual = isVirtual;
+            g.clients[40].serverSide = serverSide;
+            if (cls.contains("Input")) {
+                g.links[70] = {kMic, 60};
+            }
+            QCOMPARE(g.isAppStream(g.nodes[60]), listed);
+            QCOMPARE(g.processes().size(), std::size_t(listed ? 1 : 0));
+            // Never routed to a tap, per-source or global.
+            const TapRouting::Tap perSource{80, {900}, false};
+            const TapRouting::Tap global{81, {}, true};
+            const bool routed =
+                !TapRouting::wanted(g, {perSource}, 1, "larkspindle.tap.").empty() ||
+                !TapRouting::wanted(g, {global}, 1, "larkspindle.tap.").empty();
+            QCOMPARE(routed, listed && cls.contains("Output"));
+        }
+    }
+
+    // A sandboxed client reports the pid it has inside its namespace; the server saw the host
+    // pid connect. Two sandboxes both report pid 2.
+    void sandboxedClientsAreTheirHostPids_data() {
+        QTest::addColumn<QString>("api");
+        QTest::addColumn<int>("reported");
+        QTest::addColumn<int>("secPid");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("native client on the host") << "" << 4000 << 4000 << 4000;
+        QTest::newRow("native client in a pid namespace") << "" << 2 << 4000 << 4000;
+        QTest::newRow("pulse client: the connection is pipewire-pulse's")
+            << "pipewire-pulse" << 4000 << 18203 << 4000;
+    }
+    void sandboxedClientsAreTheirHostPids() {
+        QFETCH(QString, api);
+        QFETCH(int, reported);
+        QFETCH(int, secPid);
+        QFETCH(int, expected);
+        PipeWireGraph g = baseGraph();
+        addStream(g, 60, 40, reported, "Stream/Output/Audio", "running");
+        g.clients[40].secPid = secPid;
+        g.clients[40].api = api;
+        g.clients[40].portalAppId = "org.example.Player";
+        QCOMPARE(g.processes().at(0).pid, expected);
+        QCOMPARE(g.bundleIdOf(expected), std::optional<QString>("org.example.Player"));
+        QCOMPARE(g.knownPids(), std::vector<std::int32_t>{expected});
+    }
+
+    void twoSandboxesNeverCollide() {
+        PipeWireGraph g = baseGraph();
+        addStream(g, 60, 40, 2, "Stream/Output/Audio", "running");
+        addStream(g, 61, 41, 2, "Stream/Output/Audio", "running");
+        g.clients[40].secPid = 5001;
+        g.clients[41].secPid = 5002;
+        const auto list = g.processes();
+        QCOMPARE(list.size(), std::size_t(2));
+        QCOMPARE(list[0].pid, 5001);
+        QCOMPARE(list[1].pid, 5002);
+    }
+
     void pidFallsBackToTheNodeAndNeverIsZero_data() {
         QTest::addColumn<std::optional<std::int32_t>>("clientPid");
         QTest::addColumn<std::optional<std::int32_t>>("nodePid");

@@ -1,4 +1,5 @@
-// Without a PipeWire server every call fails with a status, nothing blocks and nothing crashes.
+// Without a PipeWire server every call fails with a status, nothing blocks and nothing crashes;
+// the listeners wait for one to appear.
 #include <unistd.h>
 #include <QtTest>
 
@@ -29,10 +30,12 @@ private slots:
         QVERIFY(hw.getPropertyString(2, PropertyAddress{audio::kDeviceUID}, uid) !=
                 audio::kNoError);
         QVERIFY(!uid);
+        // Listening works without a server: the listener hears when one appears.
         QObject context;
-        QVERIFY(hw.addPropertyListener(kAudioObjectSystemObject,
-                                       PropertyAddress{audio::kProcessObjectList}, &context,
-                                       [] {}) != audio::kNoError);
+        QCOMPARE(
+            hw.addPropertyListener(kAudioObjectSystemObject,
+                                   PropertyAddress{audio::kProcessObjectList}, &context, [] {}),
+            audio::kNoError);
         TapDescription tap;
         tap.exclusive = true;
         tap.uuid = QUuid::createUuid();

@@ -71,6 +71,46 @@ private slots:
         QCOMPARE(client.applicationId, QStringLiteral("spotify"));
     }
 
+    // As pw-dump shows them in a session: the server side runs as pipewire and wireplumber;
+    // pulse clients name their own binary.
+    void serverSideClients_data() {
+        QTest::addColumn<QByteArray>("binary");
+        QTest::addColumn<QByteArray>("api");
+        QTest::addColumn<bool>("serverSide");
+        QTest::newRow("pipewire-pulse's own client")
+            << QByteArray("pipewire") << QByteArray() << true;
+        QTest::newRow("WirePlumber") << QByteArray("wireplumber") << QByteArray() << true;
+        QTest::newRow("a pulse client")
+            << QByteArray("pacat") << QByteArray("pipewire-pulse") << false;
+        QTest::newRow("a native client") << QByteArray("pw-cat") << QByteArray() << false;
+        QTest::newRow("pw-loopback") << QByteArray("pw-loopback") << QByteArray() << false;
+    }
+    void serverSideClients() {
+        QFETCH(QByteArray, binary);
+        QFETCH(QByteArray, api);
+        QFETCH(bool, serverSide);
+        Props props{{"application.process.id", "2"},
+                    {"pipewire.sec.pid", "18203"},
+                    {"application.process.binary", binary.constData()},
+                    {"client.api", api.constData()}};
+        PipeWireGraph::Client client;
+        PwRegistry::readClientProps(client, &props.dict);
+        QCOMPARE(client.serverSide, serverSide);
+        QCOMPARE(client.pid, std::optional<std::int32_t>(2));
+        QCOMPARE(client.secPid, std::optional<std::int32_t>(18203));
+        QCOMPARE(client.hostPid(), std::optional<std::int32_t>(api.isEmpty() ? 18203 : 2));
+    }
+
+    void loopbackEndsAreVirtual() {
+        Props props{{"media.class", "Stream/Output/Audio"},
+                    {"node.link-group", "loopback-18235-18"},
+                    {"node.virtual", "true"}};
+        PipeWireGraph::Node node;
+        PwRegistry::readNodeProps(node, &props.dict);
+        QCOMPARE(node.linkGroup, QStringLiteral("loopback-18235-18"));
+        QVERIFY(node.isVirtual);
+    }
+
     void sinkChannelsFromPositionAndMonitorRecorder() {
         Props sink{{"media.class", "Audio/Sink"},
                    {"audio.position", "[ FL FR FC ]"},

@@ -1,0 +1,89 @@
+// One refresh of the store on the simulated platform: 300 installed apps, 10 of them tapped
+// (muted), and a process list of 25 to 200 processes (the 100 of a busy desktop among them),
+// half of them installed apps, the rest helpers and system processes without a bundle. The
+// system is steady, so every refresh reads the list, keys each process, keeps the taps and
+// rebuilds the rows. The time per refresh is the figure; the Big-O line says how it grows.
+//
+//   make bench        (Release build, then build/release/bin/bench-store)
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include "audio/AudioPermission.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sim/SimAppCatalog.h"
+#include "platform/sim/SimAudioHardware.h"
+#include "platform/sim/SimDefaults.h"
+#include "platform/sim/SimPrivacyService.h"
+#include "platform/sim/SimProcessInfo.h"
+#include "platform/sim/SimWorkspace.h"
+#include "store/AudioStore.h"
+
+using namespace lk;
+
+namespace {
+
+constexpr int kInstalled = 300;
+constexpr int kTapped = 10;
+
+QString appId(int i) {
+    return QStringLiteral("org.example.App%1").arg(i);
+}
+
+void refresh(benchmark::State& state) {
+    const int processes = int(state.range(0));
+    SimAudioHardware audio;
+    SimProcessInfo process;
+    SimWorkspace workspace;
+    SimAppCatalog catalog;
+    SimDefaults defaults;
+    ManualClock clock;
+    SimPrivacyService privacy;
+    privacy.setPreflightResult(0);
+    AudioPermission::Shared shared{privacy};
+    audio.setDefaultOutputDevice(audio.addDevice("speakers"));
+
+    for (int i = 0; i < kInstalled; ++i) {
+        catalog.addEntry(QStringLiteral("/Applications"), QStringLiteral("App %1.app").arg(i),
+                         appId(i));
+    }
+    QVariantList muted;
+    for (int i = 0; i < kTapped; ++i) {
+        muted.append(appId(i));
+    }
+    defaults.setValue(QStringLiteral("muted"), muted);
+    for (int i = 0; i < processes; ++i) {
+        const std::int32_t pid = 1000 + i;
+        if (i % 2 == 0) {
+            // Apps first, so the ten muted ones always play (and are tapped).
+            audio.addProcess(pid, appId((i / 2) % kInstalled), (i / 2) < kTapped || i % 3 == 0);
+        } else {
+            audio.addProcess(pid, std::nullopt, i % 5 == 0);
+            process.setName(pid, QByteArray("helper") + QByteArray::number(i));
+            process.setPath(pid, QByteArray("/usr/libexec/helper") + QByteArray::number(i));
+        }
+    }
+
+    AudioStore store(
+        AudioStore::Services{audio, process, workspace, catalog, defaults, clock, shared});
+    if (int(store.taps().size()) != std::min(kTapped, (processes + 1) / 2)) {
+        state.SkipWithError("the muted apps are not all tapped");
+        return;
+    }
+    for (auto _ : state) {
+        store.refresh();
+    }
+    state.SetComplexityN(processes);
+}
+
+}  // namespace
+
+BENCHMARK(refresh)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Complexity(benchmark::oN);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,19 @@
+#include "PopoverPlacement.h"
+
+#include <algorithm>
+
+namespace lk {
+
+QPoint PopoverPlacement::place(const QRect& icon, const QPoint& pointer, const QSize& size,
+                               const QRect& available) {
+    const QRect anchor = icon.isValid() && !icon.isEmpty() ? icon : QRect(pointer, QSize(1, 1));
+    const bool below = anchor.y() + anchor.height() / 2 < available.y() + available.height() / 2;
+    int x = anchor.x() + anchor.width() / 2 - size.width() / 2;
+    int y = below ? anchor.bottom() + 1 + gap : anchor.top() - gap - size.height();
+    // Clamp: a window wider or taller than the area keeps its top-left corner inside it.
+    x = std::max(available.left(), std::min(x, available.right() + 1 - size.width()));
+    y = std::max(available.top(), std::min(y, available.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+}  // namespace lk

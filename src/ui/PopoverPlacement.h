@@ -1,0 +1,21 @@
+// Where the popover window goes: beside the tray icon when the tray reports its geometry,
+// else at the pointer; below an anchor in the upper half of the screen, above one in the
+// lower half; always inside the screen's available area.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace lk {
+
+struct PopoverPlacement {
+    // The top-left corner of a window of `size`. `icon` is empty when the tray gives none.
+    static QPoint place(const QRect& icon, const QPoint& pointer, const QSize& size,
+                        const QRect& available);
+
+    // Room left between the anchor and the window.
+    static constexpr int gap = 4;
+};
+
+}  // namespace lk

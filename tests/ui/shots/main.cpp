@@ -1,0 +1,66 @@
+// Renders every registered state of every window, light and dark, to PNG files:
+//   larkspindle-screenshots OUTPUT_DIR [NAME_PREFIX...]
+// Meant for a real X server (Xvfb), where the scene graph draws as on a desktop.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <cstdio>
+
+#include "Shots.h"
+#include "ui/Colors.h"
+#include "ui/ViewEngine.h"
+
+int main(int argc, char** argv) {
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    QApplication app(argc, argv);
+    // Drawn as the program draws them.
+    lk::chooseViewRenderer();
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [NAME_PREFIX...]\n", argv[0]);
+        return 2;
+    }
+    const QDir out(args.at(1));
+    QDir().mkpath(out.path());
+    const QStringList prefixes = args.mid(2);
+    const QPalette light = QGuiApplication::palette();
+    int failed = 0;
+    int written = 0;
+    for (const lk::Shot& shot : lk::Shots::all()) {
+        if (!prefixes.isEmpty() &&
+            std::none_of(prefixes.begin(), prefixes.end(),
+                         [&](const QString& p) { return shot.name.startsWith(p); })) {
+            continue;
+        }
+        for (const bool dark : {false, true}) {
+            QGuiApplication::setPalette(dark ? lk::Colors::darkPalette() : light);
+            lk::ViewRig rig(shot.before);
+            QQuickWindow* window = shot.render(rig);
+            const QString file = out.filePath(
+                shot.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+            if (!window) {
+                std::fprintf(stderr, "%s: the window did not load\n", qPrintable(shot.name));
+                ++failed;
+                continue;
+            }
+            // Animations (the spring, the playing indicator) get a moment to land.
+            rig.settle();
+            QTest::qWait(400);
+            const QImage image = window->grabWindow();
+            if (image.isNull() || !image.save(file)) {
+                std::fprintf(stderr, "%s: could not write %s\n", qPrintable(shot.name),
+                             qPrintable(file));
+                ++failed;
+                continue;
+            }
+            std::printf("%s\n", qPrintable(file));
+            ++written;
+        }
+    }
+    if (written == 0 && failed == 0) {
+        std::fprintf(stderr, "no state matched\n");
+        return 1;
+    }
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,123 @@
+// The tray's pieces without a tray: its label by state, where the popover opens, and the app
+// icons served to the rows.
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ViewRig.h"
+#include "ui/AppIconProvider.h"
+#include "ui/MenuBarIcon.h"
+#include "ui/PopoverPlacement.h"
+#include "ui/popover/SourceListModel.h"
+
+namespace lk {
+
+class TestTrayParts : public QObject {
+    Q_OBJECT
+private slots:
+    void label() {
+        ViewRig rig;
+        rig.addApp("org.example.Player", "Player", 700, true);
+        MenuBarIcon icon(rig.store(), rig.scenes());
+        QSignalSpy changed(&icon, &MenuBarIcon::labelChanged);
+        QCOMPARE(icon.label(), QString("Larkspindle"));
+
+        rig.store().apply(Setting{true, 1.0}, "org.example.Player");
+        rig.refresh();
+        QCOMPARE(icon.label(), QString("Larkspindle, some apps are quieted"));
+        QCOMPARE(changed.size(), 1);
+
+        // A scene in force names itself, also while apps are muted.
+        rig.scenes().toggle("focus");
+        QCOMPARE(icon.label(), QString("Larkspindle, Focus is on"));
+        SoundScene renamed = *rig.scenes().scene("focus");
+        renamed.name = "Deep work";
+        rig.scenes().update(renamed);
+        QCOMPARE(icon.label(), QString("Larkspindle, Deep work is on"));
+
+        rig.scenes().toggle("focus");
+        rig.store().unmuteAll();
+        rig.refresh();
+        QCOMPARE(icon.label(), QString("Larkspindle"));
+        // A volume below full quiets too.
+        rig.store().apply(Setting{false, 0.5}, "org.example.Player");
+        QCOMPARE(icon.label(), QString("Larkspindle, some apps are quieted"));
+    }
+
+    void placement_data() {
+        const QRect screen(0, 0, 1280, 800);
+        const QRect available(0, 28, 1280, 772);  // a top panel of 28
+        const QSize popover(360, 600);
+        QTest::addColumn<QRect>("icon");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::newRow("below an icon in a top panel, centred on it")
+            << QRect(600, 2, 24, 24) << QPoint(0, 0) << available << QPoint(432, 30);
+        QTest::newRow("icon at the right edge: clamped inside")
+            << QRect(1250, 2, 24, 24) << QPoint(0, 0) << available << QPoint(920, 30);
+        QTest::newRow("icon at the left edge: clamped inside")
+            << QRect(2, 2, 24, 24) << QPoint(0, 0) << available << QPoint(0, 30);
+        QTest::newRow("above an icon in a bottom panel")
+            << QRect(1200, 776, 24, 24) << QPoint(0, 0) << QRect(0, 0, 1280, 772)
+            << QPoint(920, 772 - 600);
+        QTest::newRow("no icon geometry: at the pointer")
+            << QRect() << QPoint(640, 10) << available << QPoint(460, 28);
+        QTest::newRow("pointer low on the screen: above it, clamped")
+            << QRect() << QPoint(100, 790) << available << QPoint(0, 186);
+        QTest::newRow("screen smaller than the popover: top-left inside")
+            << QRect() << QPoint(50, 50) << QRect(0, 0, 300, 400) << QPoint(0, 0);
+        Q_UNUSED(screen);
+        Q_UNUSED(popover);
+    }
+    void placement() {
+        QFETCH(QRect, icon);
+        QFETCH(QPoint, pointer);
+        QFETCH(QRect, area);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(PopoverPlacement::place(icon, pointer, QSize(360, 600), area), topLeft);
+    }
+
+    void appIcons() {
+        QTemporaryDir dir;
+        const QString broken = dir.filePath("broken.png");
+        {
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("\x89PNG not really an image");
+        }
+        QPixmap red(32, 32);
+        red.fill(Qt::red);
+        ViewRig rig;
+        rig.addApp("org.example.Good", "Good", 700, true, QIcon(red));
+        rig.addApp("org.example.Broken", "Broken", 701, true, QIcon(broken));
+        rig.addApp("org.example.None", "None", 702, true);
+        AppIconProvider provider(rig.store());
+        QSize size;
+        const QPixmap good = provider.requestPixmap("org.example.Good", &size, QSize(32, 32));
+        QCOMPARE(good.toImage().pixelColor(16, 16), QColor(Qt::red));
+        const QImage generic = AppIconProvider::generic(QSize(32, 32)).toImage();
+        QVERIFY(!generic.isNull());
+        QCOMPARE(provider.requestPixmap("org.example.Broken", &size, QSize(32, 32)).toImage(),
+                 generic);
+        QCOMPARE(provider.requestPixmap("org.example.None", &size, QSize(32, 32)).toImage(),
+                 generic);
+        QCOMPARE(size, QSize(32, 32));
+        // Asked again (every row redraw), nothing is looked up or drawn anew.
+        const int lookups = rig.system().workspace().fileIconLookups();
+        const int drawn = provider.drawn();
+        for (int i = 0; i < 10; ++i) {
+            provider.requestPixmap("org.example.Good", &size, QSize(32, 32));
+        }
+        QCOMPARE(rig.system().workspace().fileIconLookups(), lookups);
+        QCOMPARE(provider.drawn(), drawn);
+        // An id with characters a URL would mangle comes through whole.
+        QCOMPARE(QUrl(SourceListModel::iconSource("system:Alerts & UI Sounds")).isValid(), true);
+    }
+};
+
+}  // namespace lk
+
+QTEST_MAIN(lk::TestTrayParts)
+#include "tst_trayparts.moc"
