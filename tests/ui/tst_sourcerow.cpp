@@ -85,6 +85,7 @@ private slots:
         QQuickItem* row = rowOf(rig, player);
         QVERIFY(row);
         QCOMPARE(child(row, "playingIndicator")->isVisible(), playing && !muted);
+        QCOMPARE(child(row, "playingIndicator")->property("animating").toBool(), playing && !muted);
         QCOMPARE(child(row, "rowState")->property("text").toString(),
                  muted ? QString("Muted") : QString("75%"));
         QCOMPARE(child(row, "rowIcon")->opacity(), muted ? 0.55 : 1.0);
@@ -101,6 +102,19 @@ private slots:
         if (playing && !muted) {
             QCOMPARE(ViewRig::accessibleName(child(row, "playingIndicator")), QString("Playing"));
         }
+    }
+
+    // A closed popover animates nothing.
+    void indicatorStopsWhileTheWindowIsHidden() {
+        ViewRig rig;
+        rig.addApp(player, "Player", 700, true);
+        QVERIFY(rig.load("popover/PopoverWindow.qml"));
+        QQuickItem* indicator = child(rowOf(rig, player), "playingIndicator");
+        QVERIFY(indicator->property("animating").toBool());
+        rig.window()->hide();
+        QVERIFY(!indicator->property("animating").toBool());
+        rig.window()->show();
+        QVERIFY(indicator->property("animating").toBool());
     }
 
     void muteButtonFlipsOnlyTheMute() {
