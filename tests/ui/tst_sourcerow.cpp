@@ -178,6 +178,27 @@ private slots:
         QCOMPARE(rig.heard(process), 0.0f);
     }
 
+    // Rows that show a scene's levels write nothing back: the scene stays the scene, so a later
+    // edit of it still reaches every row, shown or not.
+    void followingTheStoreWritesNothingBack() {
+        ViewRig rig;
+        const AudioObjectID process = rig.addApp(player, "Player", 700, true);
+        rig.store().apply(Setting{false, 0.8}, player);
+        SoundScene scene = ViewRig::lowering();
+        rig.store().activate(scene);
+        rig.refresh();
+        QVERIFY(rig.load("popover/PopoverWindow.qml"));
+        QCOMPARE(child(rowOf(rig, player), "volumeSlider")->property("value").toDouble(), 0.2);
+        QVERIFY(rig.store().sceneOverrides().isEmpty());
+        QCOMPARE(rig.store().volumes().value(player), 0.8);
+        scene.others = OthersRule::muted;
+        rig.store().updateActiveScene(scene);
+        rig.refresh();
+        QCOMPARE(child(rowOf(rig, player), "rowState")->property("text").toString(),
+                 QString("Muted"));
+        QCOMPARE(rig.heard(process), 0.0f);
+    }
+
     // A source whose streams are pinned to a device says so instead of a level it cannot have.
     void pinnedSourceSaysItCannotChange() {
         ViewRig rig;
