@@ -16,6 +16,8 @@ packages=(
   libgl1-mesa-dri fonts-dejavu-core
   # X11 shortcuts and the tray
   libxcb1-dev libxcb-keysyms1-dev xvfb xauth xdotool x11-utils trayer imagemagick
+  # the desktop portal, asked for global shortcuts on Wayland
+  xdg-desktop-portal
   # secrets
   dbus gnome-keyring libsecret-tools
   # Do Not Disturb: GNOME's setting through GSettings and dconf

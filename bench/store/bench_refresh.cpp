@@ -2,7 +2,7 @@
 // (muted), and a process list of 25 to 200 processes (the 100 of a busy desktop among them),
 // half of them installed apps, the rest helpers and system processes without a bundle. The
 // system is steady, so every refresh reads the list, keys each process, keeps the taps and
-// rebuilds the rows. Counter: us_per_refresh; the Big-O line says whether it grows linearly.
+// rebuilds the rows. The time per refresh is the figure; the Big-O line says how it grows.
 //
 //   make bench        (Release build, then build/release/bin/bench-store)
 #include <benchmark/benchmark.h>
@@ -74,9 +74,6 @@ void refresh(benchmark::State& state) {
         store.refresh();
     }
     state.SetComplexityN(processes);
-    state.counters["us_per_refresh"] =
-        benchmark::Counter(double(state.iterations()) * 1e-6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -6,34 +6,22 @@
 //
 //   tools/pipewire-session.sh build/release/bin/measure-launch-leak [runs]
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
 
 #include "AudioRig.h"
-#include "app/LinuxServices.h"
-#include "audio/AudioPermission.h"
-#include "store/AudioStore.h"
+#include "StoreProgram.h"
 
 using namespace lk;
 using lk::test::AudioRig;
+using Program = lk::test::StoreProgram;
 
 namespace {
 
-const QString kAppId = QStringLiteral("lk-tone-player");
+const QString& kAppId = lk::test::kToneAppId;
 constexpr int kWindow = AudioRig::kRate / 200;  // 5 ms
-
-struct Program {
-    LinuxServices services;
-    AudioPermission::Shared privacy{services.platform().privacy};
-    AudioStore store{AudioStore::Services{services.platform().audio, services.platform().process,
-                                          services.platform().workspace,
-                                          services.platform().catalog, services.platform().defaults,
-                                          services.platform().clock, privacy}};
-};
 
 // Milliseconds from the first audible window to the end of the last window above `ceiling`,
 // within `frames` recorded frames from `from`; 0 when no window is above it.
@@ -69,23 +57,14 @@ void printRange(const char* what, std::vector<double> values) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const QString root = qEnvironmentVariable("LK_PW_SESSION_DIR");
-    if (root.isEmpty()) {
+    if (qEnvironmentVariable("LK_PW_SESSION_DIR").isEmpty()) {
         std::fprintf(stderr, "run inside tools/pipewire-session.sh\n");
         return 2;
     }
-    const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
-    QDir().mkpath(folder);
-    QFile entry(folder + "/" + kAppId + ".desktop");
-    if (!entry.open(QIODevice::WriteOnly)) {
+    const QString recorder = lk::test::installTonePlayer();
+    if (recorder.isEmpty()) {
         return 2;
     }
-    entry.write("[Desktop Entry]\nType=Application\nName=Tone Player\nExec=paplay %f\n");
-    entry.close();
-    // The entry claims paplay's binary, which parec shares: record with a copy of it.
-    const QString recorder = root + "/lk-rec";
-    QFile::remove(recorder);
-    QFile::copy(QStringLiteral("/usr/bin/pacat"), recorder);
 
     struct Case {
         const char* name;

@@ -10,8 +10,10 @@
 #include <cstdio>
 
 #include "app/AppDelegate.h"
+#include "platform/linux/core/BuiltBundleInfo.h"
 #include "scenes/SceneController.h"
 #include "store/AudioStore.h"
+#include "ui/SearchText.h"
 
 namespace lk {
 
@@ -103,38 +105,6 @@ QString quoted(const QString& text) {
            QStringLiteral("”");
 }
 
-// --- The popover's search rule ---
-
-// White space the popover trims from a query: space separators and tabs, not line breaks.
-bool isTrimmed(QChar c) {
-    return c.category() == QChar::Separator_Space || c == u'\t';
-}
-
-QString trimmedQuery(const QString& query) {
-    qsizetype begin = 0;
-    qsizetype end = query.size();
-    while (begin < end && isTrimmed(query[begin])) {
-        ++begin;
-    }
-    while (end > begin && isTrimmed(query[end - 1])) {
-        --end;
-    }
-    return query.mid(begin, end - begin);
-}
-
-// Case- and diacritic-insensitive form: decomposed, marks dropped, case folded.
-QString folded(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString kept;
-    kept.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing) {
-            kept += c;
-        }
-    }
-    return kept.toCaseFolded();
-}
-
 // A volume in percent: a plain decimal number from 0 to 100, a percent sign allowed.
 std::optional<double> percent(const QString& text) {
     static const QRegularExpression number(
@@ -155,7 +125,7 @@ std::optional<QString> operandError(const QString& verb, const QStringList& oper
     if (operands.isEmpty() || verb == QLatin1String("list")) {
         return std::nullopt;
     }
-    if (trimmedQuery(operands.first()).isEmpty()) {
+    if (SearchText::trimmed(operands.first()).isEmpty()) {
         return verb == QLatin1String("scene")
                    ? QStringLiteral("the scene is empty; give its name or id")
                    : QStringLiteral("APP is empty; give an id or a name (see larkspindle list)");
@@ -253,27 +223,29 @@ struct Match {
     QList<Candidate> matching;  // when ambiguous: every name the query finds
 };
 
-// An id exactly; else the one name the search finds, or among several the one that is the
-// query itself, so "Firefox" is not lost beside "Firefox Nightly".
+// An id exactly; else the one name the popover's search finds, or among several the one that
+// is the query itself, so "Firefox" is not lost beside "Firefox Nightly".
 Match resolve(const QList<Candidate>& candidates, const QString& query) {
     for (const Candidate& candidate : candidates) {
         if (candidate.id == query) {
             return {candidate.id, {}};
         }
     }
-    const QString wanted = folded(trimmedQuery(query));
+    const QLocale locale;
+    const SearchText search(query, locale);
     QList<Candidate> matching;
     for (const Candidate& candidate : candidates) {
-        if (folded(candidate.name).contains(wanted)) {
+        if (search.matches(candidate.name)) {
             matching << candidate;
         }
     }
     if (matching.size() == 1) {
         return {matching.first().id, {}};
     }
+    const QString wanted = SearchText::folded(SearchText::trimmed(query), locale);
     std::optional<QString> exact;
     for (const Candidate& candidate : matching) {
-        if (folded(candidate.name) == wanted) {
+        if (SearchText::folded(candidate.name, locale) == wanted) {
             if (exact) {
                 return {std::nullopt, matching};
             }
@@ -339,6 +311,11 @@ QString unusableUrls(const QStringList& urls) {
     return lines;
 }
 
+// The version the build wrote into the information dictionary.
+QString version() {
+    return BuiltBundleInfo().string(BundleInfo::shortVersionKey).value_or(QStringLiteral("?"));
+}
+
 // The answer to --help, --version and a command line the parser refuses: the same from the
 // process that is given it and from the instance.
 std::optional<Reply> answerAlone(const Command& command) {
@@ -346,7 +323,7 @@ std::optional<Reply> answerAlone(const Command& command) {
         case Command::Kind::help:
             return Reply{0, kHelp, {}};
         case Command::Kind::version:
-            return Reply{0, QStringLiteral("larkspindle %1\n").arg(QStringLiteral(LK_VERSION)), {}};
+            return Reply{0, QStringLiteral("larkspindle %1\n").arg(version()), {}};
         case Command::Kind::invalid:
             return failure(command.error + QStringLiteral(" (see larkspindle --help)"));
         case Command::Kind::launch:
@@ -531,16 +508,9 @@ Reply CommandLine::setSource(const QString& verb, const QStringList& operands) {
 }
 
 Reply CommandLine::setScene(const QStringList& operands) {
+    // The parser has checked the name is not empty and the action is one of the three.
     const QString& query = operands.first();
-    if (trimmedQuery(query).isEmpty()) {
-        return failure(QStringLiteral("the scene is empty; give its name or id"));
-    }
     const QString action = operands.size() > 1 ? operands[1] : QStringLiteral("toggle");
-    if (action != QLatin1String("on") && action != QLatin1String("off") &&
-        action != QLatin1String("toggle")) {
-        return failure(
-            QStringLiteral("a scene is turned on, off or toggle, not %1").arg(quoted(action)));
-    }
     SceneController& scenes = delegate_.scenes();
     QList<Candidate> candidates;
     for (const SoundScene& scene : scenes.scenes()) {

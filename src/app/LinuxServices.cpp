@@ -36,9 +36,6 @@ LinuxServices::LinuxServices() {
     // what the installed rows are keyed by, so it comes first.
     audio->setBundleResolver(
         [desktop = workspace.get()](std::int32_t pid, const std::optional<QString>& reported) {
-            // A process that just began to play is known at once, not at the next scan, and
-            // before a program without an entry is adopted in its name.
-            desktop->scanIfNew(pid);
             if (auto app = desktop->applicationOf(pid)) {
                 return app;
             }

@@ -102,6 +102,11 @@ QString SingleInstance::defaultPath() {
 
 std::optional<SingleInstance::Reply> SingleInstance::send(const QStringList& arguments,
                                                           int timeoutMs) const {
+    const QByteArray request =
+        line(QJsonObject{{QLatin1String("arguments"), QJsonArray::fromStringList(arguments)}});
+    if (request.size() > maxMessageBytes + 1) {
+        return Reply{1, {}, QStringLiteral("larkspindle: the command line is too long\n")};
+    }
     // Scene URLs carry the link key: they go only to a socket of our own user.
     if (!folderIsPrivate(QFileInfo(path_).absolutePath())) {
         return std::nullopt;
@@ -111,8 +116,7 @@ std::optional<SingleInstance::Reply> SingleInstance::send(const QStringList& arg
     if (!socket.waitForConnected(timeoutMs) || !peerIsSameUser(socket.socketDescriptor())) {
         return std::nullopt;
     }
-    socket.write(
-        line(QJsonObject{{QLatin1String("arguments"), QJsonArray::fromStringList(arguments)}}));
+    socket.write(request);
     QByteArray received;
     QElapsedTimer waited;
     waited.start();

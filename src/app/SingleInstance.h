@@ -44,7 +44,8 @@ public:
 
     // Hands `arguments` (a command line without the program's name) to a running instance of
     // our own user and waits for its reply. None when there is no instance to take them; an
-    // instance that takes them but does not answer gives a failure reply.
+    // instance that takes them but does not answer, or a command line past the size the
+    // instance accepts, gives a failure reply.
     std::optional<Reply> send(const QStringList& arguments, int timeoutMs = 10000) const;
     // Whether some process holds the instance's lock: one runs, or is starting.
     bool anotherHoldsLock() const;

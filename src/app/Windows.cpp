@@ -1,6 +1,9 @@
 #include "app/Windows.h"
 
 #include <QtQml/qqmlextensionplugin.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QCursor>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -15,6 +18,7 @@
 #include "ui/MenuBarIcon.h"
 #include "ui/PopoverPlacement.h"
 #include "ui/ViewEngine.h"
+#include "ui/settings/ScenesPaneModel.h"
 #include "ui/settings/SettingsModel.h"
 #include "ui/welcome/WelcomeModel.h"
 
@@ -203,9 +207,12 @@ void Windows::makeSettings() {
     auto* model = new SettingsModel(
         platform_.defaults, {platform_.defaults, platform_.loginItem, info_, platform_.workspace,
                              platform_.catalog, *network_, platform_.clock});
+    auto* scenesPane = new ScenesPaneModel({scenes_, audio_, scenes_.hotKeys(), platform_.secrets,
+                                            platform_.focus, platform_.clock, QLocale()});
     QQmlComponent component(&engine_, viewUrl(QStringLiteral("settings/SettingsWindow.qml")));
     QObject* object = component.createWithInitialProperties(
         {{QStringLiteral("model"), QVariant::fromValue(model)},
+         {QStringLiteral("scenesPane"), QVariant::fromValue(scenesPane)},
          {QStringLiteral("store"), QVariant::fromValue(&audio_)},
          {QStringLiteral("scenes"), QVariant::fromValue(&scenes_)}});
     settings_ = qobject_cast<QQuickWindow*>(object);
@@ -213,10 +220,19 @@ void Windows::makeSettings() {
         qCCritical(lkUi) << "the Settings window could not be made:" << component.errorString();
         delete object;
         delete model;
+        delete scenesPane;
         return;
     }
-    // The panes go after the window that shows them, so their memory goes back when it closes.
+    // The panes go after the window that shows them; then the script heap and the allocator
+    // give back what the window used, so memory does not creep up with every opening.
     connect(settings_, &QObject::destroyed, model, &QObject::deleteLater);
+    connect(settings_, &QObject::destroyed, scenesPane, &QObject::deleteLater);
+    connect(model, &QObject::destroyed, this, [this] {
+        engine_.collectGarbage();
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
     settingsModel_ = model;
     // Held as a QObject: a window being destroyed reports itself hidden after its Qt Quick
     // part is gone.
@@ -235,15 +251,20 @@ void Windows::showWelcome() {
     if (!welcome_) {
         return;
     }
-    if (QScreen* screen =
-            welcome_->screen() ? welcome_->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        welcome_->setPosition(area.center() -
-                              QPoint(welcome_->width() / 2, welcome_->height() / 2));
-    }
+    centreWelcome(welcome_);
     welcome_->show();
     welcome_->raise();
     welcome_->requestActivate();
+}
+
+void Windows::centreWelcome(QWindow* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    centredAt_ = area.center() - QPoint(window->width() / 2, window->height() / 2);
+    window->setPosition(centredAt_);
 }
 
 void Windows::makeWelcome() {
@@ -265,6 +286,15 @@ void Windows::makeWelcome() {
             welcome_->close();
         }
     });
+    // Its height settles once its texts are laid out, and follows them; it stays centred
+    // until the user moves it.
+    // (A plain window pointer: the signal may come while the window is being destroyed.)
+    connect(welcome_, &QWindow::heightChanged, this,
+            [this, window = static_cast<QWindow*>(welcome_)] {
+                if (window->position() == centredAt_) {
+                    centreWelcome(window);
+                }
+            });
     welcomeModel_ = std::move(model);
 }
 

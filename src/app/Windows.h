@@ -70,6 +70,7 @@ private:
 
     void makeSettings();
     void makeWelcome();
+    void centreWelcome(QWindow* window);
 
     AudioStore& audio_;
     SceneController& scenes_;
@@ -84,6 +85,7 @@ private:
     QPointer<SettingsModel> settingsModel_;
     QPointer<QQuickWindow> welcome_;
     std::unique_ptr<WelcomeModel> welcomeModel_;
+    QPoint centredAt_;
     std::unique_ptr<MenuBarIcon> label_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;

@@ -1,6 +1,7 @@
 #include "obs/OBSMonitor.h"
 
 #include "base/Assign.h"
+#include "base/Log.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -97,6 +98,14 @@ QString OBSMonitor::text(Status status) {
 void OBSMonitor::setStatus(Status status) {
     if (assign(status_, status)) {
         emit statusChanged();
+    }
+}
+
+void OBSMonitor::warn(Status failure, const QString& text) {
+    // The watching loop retries every few seconds: one line per new kind of failure.
+    if (warned_ != failure) {
+        warned_ = failure;
+        qCWarning(lkObs).noquote() << text;
     }
 }
 
@@ -247,7 +256,18 @@ void OBSMonitor::failed(QWebSocket* task) {
     }
     if (sentPassword_ && status_ == Status::connecting) {
         setStatus(Status::wrongPassword);
+        warn(Status::wrongPassword, QStringLiteral("OBS refused the password (close code %1 %2)")
+                                        .arg(int(task->closeCode()))
+                                        .arg(task->closeReason()));
     } else if (status_ == Status::connecting || status_ == Status::connected) {
+        if (status_ == Status::connected) {
+            warn(Status::unreachable, QStringLiteral("The connection to OBS ended (close code "
+                                                     "%1 %2)")
+                                          .arg(int(task->closeCode()))
+                                          .arg(task->closeReason()));
+        }
+        qCDebug(lkObs) << "OBS WebSocket at port" << port()
+                       << "did not answer:" << task->errorString();
         setStatus(Status::unreachable);
     }
     socket_ = nullptr;
@@ -287,6 +307,8 @@ void OBSMonitor::handle(const QString& text, QWebSocket* task) {
                                                    auth->value(challengeKey).toString()));
                 } else {
                     setStatus(Status::needsPassword);
+                    warn(Status::needsPassword,
+                         QStringLiteral("OBS asks for a password and none is stored"));
                     if (task) {
                         if (socket_ == task) {
                             socket_ = nullptr;
@@ -301,6 +323,7 @@ void OBSMonitor::handle(const QString& text, QWebSocket* task) {
         }
         case 2:  // Identified
             setStatus(Status::connected);
+            warned_.reset();
             send({{QStringLiteral("op"), 6},
                   {QStringLiteral("d"),
                    QJsonObject{{QStringLiteral("requestType"), QStringLiteral("GetStreamStatus")},

@@ -76,6 +76,9 @@ signals:
     void isLiveChanged();
 
 private:
+    // A failure the user may wonder about, logged once until it changes or OBS answers.
+    void warn(Status failure, const QString& text);
+    std::optional<Status> warned_;
     void step(quint64 generation);
     void connectToServer();
     void disconnectFromServer();

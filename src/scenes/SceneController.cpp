@@ -1,6 +1,7 @@
 #include "scenes/SceneController.h"
 
 #include "base/Assign.h"
+#include "base/Log.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -67,7 +68,12 @@ SceneController::SceneController(AudioStore& audio, const Platform& platform, Ho
       keychain_(platform.secrets),
       obs_(std::make_unique<OBSMonitor>(platform.workspace, platform.defaults, platform.clock,
                                         Keychain(platform.secrets))) {
-    scenes_ = SceneCoding::read(defaults_.value(scenesKey));
+    const QVariant stored = defaults_.value(scenesKey);
+    scenes_ = SceneCoding::read(stored);
+    if (stored.isValid() &&
+        (stored.typeId() != QMetaType::QByteArray || !SceneCoding::decode(stored.toByteArray()))) {
+        qCWarning(lkScenes) << "The stored scenes could not be read; the built-in scenes are used";
+    }
 
     const QPointer<SceneController> self(this);
     audio_.setOnCallStateChange([self](bool active) {
@@ -365,6 +371,8 @@ bool SceneController::handle(const QString& text) {
         }
     }
     if (!given || given->isEmpty() || !constantTimeEquals(*given, linkKey())) {
+        // Never the key itself: it would let anyone who reads the log in.
+        qCWarning(lkScenes) << "A scene link without the right key was ignored";
         return false;
     }
     QStringList components;
@@ -379,6 +387,7 @@ bool SceneController::handle(const QString& text) {
         return s.id.toLower() == wanted || s.name.toLower() == wanted;
     });
     if (target == scenes_.cend()) {
+        qCWarning(lkScenes) << "A scene link names no scene:" << components.first();
         return false;
     }
     const SoundScene found = *target;

@@ -50,6 +50,8 @@ public:
     QList<SoundScene> menuBarScenes() const;
     std::optional<SoundScene> scene(const QString& id) const;
     OBSMonitor& obs() { return *obs_; }
+    // Where the scenes' shortcuts are registered; the shortcut recorder pauses it.
+    HotKeyCenter& hotKeys() { return hotKeys_; }
 
     Q_INVOKABLE void toggle(const QString& id);
     Q_INVOKABLE void turnOff();

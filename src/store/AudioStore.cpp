@@ -254,13 +254,39 @@ void AudioStore::stopAll() {
 
 // --- Rows ---
 
+// Names are compared through their collation keys, made once per name: comparing two keys is
+// a byte compare, where the collator's own compare redoes the whole analysis at every step.
+const QCollatorSortKey& AudioStore::sortKey(const QString& name) const {
+    auto it = sortKeys_.find(name);
+    if (it == sortKeys_.end()) {
+        it = sortKeys_.insert(name, collator_.sortKey(name));
+    }
+    return *it;
+}
+
 void AudioStore::sortRows(QList<SoundSource>& rows) const {
-    std::stable_sort(rows.begin(), rows.end(), [this](const SoundSource& a, const SoundSource& b) {
-        if (a.isPlaying != b.isPlaying) {
-            return a.isPlaying;
+    for (const SoundSource& row : rows) {
+        sortKey(row.name);  // every key made before any is pointed at: a new one may rehash
+    }
+    // Sorted by place, then moved once: rows are too big to shuffle through a merge sort.
+    std::vector<std::pair<const QCollatorSortKey*, qsizetype>> order;
+    order.reserve(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        order.emplace_back(&sortKey(rows[i].name), i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&rows](const auto& a, const auto& b) {
+        const bool aPlaying = rows[a.second].isPlaying;
+        if (aPlaying != rows[b.second].isPlaying) {
+            return aPlaying;
         }
-        return collator_.compare(a.name, b.name) < 0;
+        return a.first->compare(*b.first) < 0;
     });
+    QList<SoundSource> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& [key, index] : order) {
+        sorted.append(std::move(rows[index]));
+    }
+    rows = std::move(sorted);
 }
 
 void AudioStore::updateRows() {

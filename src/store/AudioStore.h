@@ -178,6 +178,7 @@ private:
     void removeTap(std::map<QString, std::unique_ptr<AppVolumeTap>>::iterator it);
     void stopGlobalTap();
     void sortRows(QList<SoundSource>& rows) const;
+    const QCollatorSortKey& sortKey(const QString& name) const;
 
     AudioHardware& audio_;
     ProcessInfo& process_;
@@ -216,6 +217,7 @@ private:
     bool canUnmuteAll_ = false;
     bool isQuieting_ = false;
     QCollator collator_;
+    mutable QHash<QString, QCollatorSortKey> sortKeys_;  // by display name
 };
 
 }  // namespace lk

@@ -13,7 +13,11 @@ InstalledIndex::InstalledIndex(const QList<InstalledApp>& installed) {
         if (!byID_.contains(app.id)) {
             byID_.insert(app.id, app);
         }
-        byPath_.append({app.url.toLocalFile() + u'/', app.id});
+        const QString prefix = app.url.toLocalFile() + u'/';
+        if (!pathIndex_.contains(prefix)) {
+            pathIndex_.insert(prefix, byPath_.size());
+        }
+        byPath_.append({prefix, app.id});
     }
 }
 
@@ -70,12 +74,18 @@ std::optional<QString> InstalledIndex::keyForPath(std::int32_t pid,
         return std::nullopt;
     }
     const QString path = ProcessLookup::text(buffer);
-    for (const auto& [prefix, id] : byPath_) {
-        if (path.startsWith(prefix)) {
-            return id;
+    // The first installed bundle (in installed order) whose folder holds the path.
+    std::optional<qsizetype> first;
+    for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
+        const auto it = pathIndex_.constFind(QStringView(path).left(slash + 1).toString());
+        if (it != pathIndex_.constEnd() && (!first || *it < *first)) {
+            first = *it;
         }
     }
-    return std::nullopt;
+    if (!first) {
+        return std::nullopt;
+    }
+    return byPath_.at(*first).second;
 }
 
 }  // namespace lk

@@ -33,6 +33,9 @@ private:
 
     QHash<QString, InstalledApp> byID_;
     QList<std::pair<QString, QString>> byPath_;
+    // Bundle path + "/" → its first place in byPath_, so a process's path is matched by
+    // looking up its own folders instead of trying every installed app.
+    QHash<QString, qsizetype> pathIndex_;
 };
 
 }  // namespace lk

@@ -1,5 +1,7 @@
 #include "store/SystemSoundName.h"
 
+#include <vector>
+
 #include "audio/ProcessLookup.h"
 
 namespace lk {
@@ -94,10 +96,21 @@ QString SystemSoundName::name(const std::optional<QString>& bundleID,
     if (shortName) {
         text << words(*shortName);
     }
-    for (const Group& group : groups()) {
-        for (const QString& keyword : group.keywords) {
-            if (containsRun(text, words(keyword))) {
-                return group.name;
+    // The table's keywords as runs of words, split once: the store asks at every refresh.
+    static const std::vector<std::vector<QStringList>> runs = [] {
+        std::vector<std::vector<QStringList>> out;
+        for (const Group& group : groups()) {
+            out.emplace_back();
+            for (const QString& keyword : group.keywords) {
+                out.back().push_back(words(keyword));
+            }
+        }
+        return out;
+    }();
+    for (std::size_t g = 0; g < runs.size(); ++g) {
+        for (const QStringList& run : runs[g]) {
+            if (containsRun(text, run)) {
+                return groups()[qsizetype(g)].name;
             }
         }
     }

@@ -24,6 +24,8 @@ FeedFetch::FeedFetch(QNetworkAccessManager& network, Clock& clock, const QUrl& u
     // No headers of our own, no authentication: the client's plain GET.
     reply_ = network.get(QNetworkRequest(url));
     reply_->setParent(this);
+    // Qt's own buffer holds no more than the cap and one byte either.
+    reply_->setReadBufferSize(bodyLimit + 1);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
         const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > bodyLimit_) {

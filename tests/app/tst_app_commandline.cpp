@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <memory>
 
 #include "ChildRun.h"
@@ -22,6 +23,7 @@ namespace {
 const QString firefox = QStringLiteral("org.mozilla.firefox");
 const QString nightly = QStringLiteral("org.mozilla.nightly");
 const QString radio = QStringLiteral("fr.cafe.radio");
+const char* const firstLaunchKey = "0123456789abcdef0123456789abcdef";
 const QString notifications = QStringLiteral("system:Notifications");
 
 // What the verbs may change; a refused command leaves all of it as it was.
@@ -262,6 +264,23 @@ private slots:
         }
     }
 
+    // The instance's own launch keeps running; what it could not use is told on standard error.
+    void firstLaunchTellsUnusableUrls() {
+        const QString good = QStringLiteral("larkspindle://scene/focus/on?key=") + firstLaunchKey;
+        const QString unknown =
+            QStringLiteral("larkspindle://scene/party/on?key=") + firstLaunchKey;
+        const ChildRun run = test::runChild({"--first", unknown, good});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, "focus\n");
+        // Last on standard error, after whatever the controller logged: the launch's own report.
+        QVERIFY2(run.err.endsWith("larkspindle: Larkspindle could not use "
+                                  "“larkspindle://scene/party/on?…”: it is not a scene URL, "
+                                  "names no scene, or its key is wrong or missing\n"),
+                 qPrintable(run.err));
+        QCOMPARE(run.err.count("could not use"), 1);
+        QVERIFY(!run.err.contains(firstLaunchKey));
+    }
+
     void helpAndVersionNeedNoInstance() {
         instance_.reset();
         const ChildRun help = larkspindle({"--help"});
@@ -285,11 +304,28 @@ private slots:
     }
 };
 
+// The first launch, given URLs: the process becomes the instance on the simulated platform
+// and prints the scene in force once they are handled.
+int firstLaunch(const QStringList& arguments) {
+    SceneFixture system(QDateTime(QDate(2026, 1, 5), QTime(8, 0)), [](SceneFixture& f) {
+        Keychain(f.secrets()).write(firstLaunchKey, Keychain::linkKeyAccount);
+    });
+    HotKeyCenter hotKeys;
+    hotKeys.setService(&system.hotKeys());
+    AppDelegate delegate(system.platform(), hotKeys);
+    CommandLine(delegate).startWith(arguments);
+    std::fputs(qPrintable(delegate.scenes().activeIDText() + '\n'), stdout);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == "--client") {
         return CommandLine::runClient(args.mid(3), args[2]);
+    }
+    if (args.size() >= 2 && args[1] == "--first") {
+        return firstLaunch(args.mid(2));
     }
     TestAppCommandLine test;
     return QTest::qExec(&test, argc, argv);

@@ -142,7 +142,8 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("request");
         QTest::newRow("oversized")
-            << "--send" << QString(SingleInstance::maxMessageBytes + 10, 'x');
+            << "--raw"
+            << "{\"arguments\":[\"" + QString(SingleInstance::maxMessageBytes, 'x') + "\"]}";
         QTest::newRow("not JSON") << "--raw"
                                   << "larkspindle://scene/call";
         QTest::newRow("arguments not strings") << "--raw"
@@ -160,6 +161,14 @@ private slots:
         QVERIFY(received_.isEmpty());
         QCOMPARE(send(path(), {"0", "list"}).status, 0);
         QCOMPARE(received_, (QList<QStringList>{{"0", "list"}}));
+    }
+
+    void commandLineTooLongIsRefusedBeforeSending() {
+        SingleInstance sender(path());
+        const auto reply = sender.send({QString(SingleInstance::maxMessageBytes, 'x')});
+        QVERIFY(reply);
+        QCOMPARE(reply->status, 1);
+        QCOMPARE(reply->err, "larkspindle: the command line is too long\n");
     }
 
     void instanceWithoutHandlerSaysItIsStarting() {

@@ -31,16 +31,18 @@ class SceneFixture {
 public:
     // `before` prepares the simulated system (stored values, failures) before the store and
     // the controller are made.
-    // `secrets` and `focus` replace the simulated password store and Do Not Disturb.
+    // `secrets`, `focus` and `defaults` replace the simulated password store, Do Not Disturb
+    // and user defaults.
     explicit SceneFixture(const QDateTime& start,
                           const std::function<void(SceneFixture&)>& before = {},
-                          SecretStore* secrets = nullptr, FocusWatcher* focus = nullptr)
+                          SecretStore* secrets = nullptr, FocusWatcher* focus = nullptr,
+                          Defaults* defaults = nullptr)
         : clock_(start),
           platform_{audio_,
                     process_,
                     workspace_,
                     catalog_,
-                    defaults_,
+                    defaults ? *defaults : defaults_,
                     clock_,
                     privacy_,
                     secrets ? *secrets : secrets_,
@@ -57,7 +59,7 @@ public:
             before(*this);
         }
         store_ = std::make_unique<AudioStore>(AudioStore::Services{
-            audio_, process_, workspace_, catalog_, defaults_, clock_, shared_});
+            audio_, process_, workspace_, catalog_, platform_.defaults, clock_, shared_});
         controller_ = std::make_unique<SceneController>(*store_, platform_, hotKeyCenter_);
     }
     ~SceneFixture() {

@@ -53,6 +53,11 @@ public:
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QQmlComponent component(engine_.get(), viewUrl(path));
+        // Qt 6.4 crashes creating a component that did not load: say why instead.
+        if (!component.isReady()) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
         properties.insert(QStringLiteral("store"), QVariant::fromValue(&store()));
         properties.insert(QStringLiteral("scenes"), QVariant::fromValue(&scenes()));
         QObject* object = component.createWithInitialProperties(properties);
@@ -79,6 +84,12 @@ public:
         return window_.get();
     }
 
+    // Closes the loaded window, so models the test made can go before the rig.
+    void unload() {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // The loaded window's first item named `name` (in the visual tree, which also holds the
     // delegates of lists), or null.
     template <typename T = QQuickItem>
@@ -95,6 +106,12 @@ public:
         QList<QQuickItem*> found;
         if (window_) {
             collect(window_->contentItem(), name, found);
+            // Items not (yet) in the visual tree, such as a window's own children.
+            for (QQuickItem* item : window_->findChildren<QQuickItem*>(name)) {
+                if (!found.contains(item)) {
+                    found << item;
+                }
+            }
         }
         return found;
     }

@@ -66,6 +66,7 @@ private slots:
         QTest::newRow("about") << QVariant(QStringLiteral("about")) << "aboutPane";
         QTest::newRow("the tab title Scenes")
             << QVariant(QStringLiteral("Scenes")) << "generalPane";
+        QTest::newRow("another string") << QVariant(QStringLiteral("editor")) << "generalPane";
         QTest::newRow("not a string") << QVariant(1) << "generalPane";
     }
     void opensOnTheStoredPane() {
@@ -81,6 +82,8 @@ private slots:
             QCOMPARE(rig.shown(name), pane == QLatin1String(name));
         }
         QCOMPARE(rig.view.window()->title(), QStringLiteral("Larkspindle - Settings"));
+        // Opening writes nothing; only choosing a tab does.
+        QCOMPARE(rig.view.system().defaults().value(SettingsModel::paneKey), stored);
     }
 
     // Each tab click stores its raw value; the title stays, also 0.2 s later.

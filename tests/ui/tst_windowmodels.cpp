@@ -1,6 +1,6 @@
-// The behaviour behind the Welcome and Settings windows on the simulated platform: the welcome
-// decision, the login switch's register-then-reread rule, the stored pane, the automatic update
-// check, the desktop's sound settings and the About pane's lines.
+// The behaviour behind the Welcome and Settings windows that their view tests do not show: the
+// login switch's register-then-reread calls, pane and automatic-check writes, the order in
+// which sound settings are preferred, and the About pane's version line.
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,10 +16,8 @@
 #include "ui/settings/LoginSwitch.h"
 #include "ui/settings/SettingsModel.h"
 #include "ui/settings/SoundSettings.h"
-#include "ui/welcome/WelcomeModel.h"
 
 using namespace lk;
-using Status = AudioPermission::Status;
 
 namespace {
 
@@ -65,35 +63,10 @@ struct Services {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(lk::AudioPermission::Status)
-
 class TestWindowModels : public QObject {
     Q_OBJECT
 
 private slots:
-    void welcomeDecision_data() {
-        QTest::addColumn<QVariant>("shown");
-        QTest::addColumn<Status>("status");
-        QTest::addColumn<bool>("needed");
-        QTest::newRow("first launch") << QVariant() << Status::granted << true;
-        QTest::newRow("finished and allowed") << QVariant(true) << Status::granted << false;
-        QTest::newRow("finished and refused") << QVariant(true) << Status::denied << false;
-        QTest::newRow("finished but undecided") << QVariant(true) << Status::notDetermined << true;
-        QTest::newRow("closed, not finished") << QVariant(false) << Status::granted << true;
-        QTest::newRow("a stored value of another type")
-            << QVariant(QStringLiteral("true")) << Status::granted << true;
-    }
-    void welcomeDecision() {
-        QFETCH(QVariant, shown);
-        QFETCH(Status, status);
-        QFETCH(bool, needed);
-        SimDefaults defaults;
-        if (shown.isValid()) {
-            defaults.setValue(WelcomeModel::shownKey, shown);
-        }
-        QCOMPARE(WelcomeModel::isNeeded(defaults, status), needed);
-    }
-
     void loginSwitch_data() {
         QTest::addColumn<bool>("startsOn");
         QTest::addColumn<bool>("refuseRegister");
@@ -131,31 +104,6 @@ private slots:
         QCOMPARE(changed.count(), endsOn != startsOn ? 1 : 0);
     }
 
-    void storedPane_data() {
-        QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<QString>("pane");
-        QTest::newRow("missing") << QVariant() << "general";
-        QTest::newRow("scenes") << QVariant(QStringLiteral("scenes")) << "scenes";
-        QTest::newRow("about") << QVariant(QStringLiteral("about")) << "about";
-        QTest::newRow("tab title with its capital")
-            << QVariant(QStringLiteral("Scenes")) << "general";
-        QTest::newRow("another string") << QVariant(QStringLiteral("editor")) << "general";
-        QTest::newRow("not a string") << QVariant(2) << "general";
-    }
-    void storedPane() {
-        QFETCH(QVariant, stored);
-        QFETCH(QString, pane);
-        Services s;
-        if (stored.isValid()) {
-            s.defaults.setValue(SettingsModel::paneKey, stored);
-        }
-        s.defaults.clearWrites();
-        SettingsModel model(s.defaults, s.bundle());
-        QCOMPARE(model.pane(), pane);
-        QCOMPARE(model.paneIndex(), SettingsModel::panes().indexOf(pane));
-        QVERIFY(s.defaults.writes().isEmpty());
-    }
-
     void paneSwitchIsStored() {
         Services s;
         SettingsModel model(s.defaults, s.bundle());
@@ -172,34 +120,6 @@ private slots:
         QCOMPARE(model.title(), QStringLiteral("Larkspindle - Settings"));
     }
 
-    // The automatic check runs at each appearance, only when on and set up; a request would
-    // show as "Checking…" (the fetch to a port nobody listens on is still running).
-    void automaticCheck_data() {
-        QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<bool>("configured");
-        QTest::addColumn<bool>("checks");
-        QTest::newRow("default is on") << QVariant() << true << true;
-        QTest::newRow("on") << QVariant(true) << true << true;
-        QTest::newRow("off") << QVariant(false) << true << false;
-        QTest::newRow("no feed") << QVariant() << false << false;
-    }
-    void automaticCheck() {
-        QFETCH(QVariant, stored);
-        QFETCH(bool, configured);
-        QFETCH(bool, checks);
-        Services s;
-        if (configured) {
-            s.info.set(BundleInfo::updateFeedKey, QStringLiteral("http://127.0.0.1:9/feed"));
-        }
-        if (stored.isValid()) {
-            s.defaults.setValue(GeneralPaneModel::autoUpdatesKey, stored);
-        }
-        GeneralPaneModel pane(s.bundle());
-        QCOMPARE(pane.autoUpdates(), !stored.isValid() || stored.toBool());
-        pane.appeared();
-        QCOMPARE(pane.updates()->isChecking(), checks);
-    }
-
     void autoUpdatesIsStored() {
         Services s;
         GeneralPaneModel pane(s.bundle());
@@ -214,9 +134,6 @@ private slots:
     void soundSettings_data() {
         QTest::addColumn<QStringList>("installed");  // folder/entry
         QTest::addColumn<QString>("opens");          // empty: none, the row is hidden
-        QTest::newRow("none installed") << QStringList{} << "";
-        QTest::newRow("GNOME's sound panel") << QStringList{"/Applications/gnome-sound-panel.app"}
-                                             << "/Applications/gnome-sound-panel.app";
         QTest::newRow("KDE's audio page") << QStringList{"/System/Applications/kcm_pulseaudio.app"}
                                           << "/System/Applications/kcm_pulseaudio.app";
         QTest::newRow("a desktop's panel before a mixer")
@@ -242,50 +159,27 @@ private slots:
                  opens.isEmpty() ? QStringList{} : QStringList{opens});
     }
 
-    void aboutLines_data() {
+    // The links and the notice are the About view test's; here the version line.
+    void versionLine_data() {
         QTest::addColumn<QVariantMap>("info");
         QTest::addColumn<QString>("version");
-        QTest::addColumn<QStringList>("links");
-        QTest::addColumn<QString>("notice");
-        const QVariantMap all{{"CFBundleShortVersionString", "1.2"},
-                              {"CFBundleVersion", "34"},
-                              {"LKWebsiteURL", "https://larkspindle.app/"},
-                              {"LKPrivacyURL", "https://larkspindle.app/privacy"},
-                              {"LKFeedbackURL", "mailto:hello@larkspindle.app"},
-                              {"NSHumanReadableCopyright", "© 2026 Larkspindle"}};
-        QTest::newRow("everything")
-            << all << "Version 1.2 (34)"
-            << QStringList{"Website", "Privacy Policy", "Send Feedback"} << "© 2026 Larkspindle";
-        QTest::newRow("empty dictionary") << QVariantMap{} << "Version  ()" << QStringList{} << "";
-        QVariantMap emptyPrivacy = all;
-        emptyPrivacy["LKPrivacyURL"] = QString();
-        QTest::newRow("privacy address empty")
-            << emptyPrivacy << "Version 1.2 (34)" << QStringList{"Website", "Send Feedback"}
-            << "© 2026 Larkspindle";
-        QVariantMap malformed{{"CFBundleShortVersionString", 12},
-                              {"CFBundleVersion", QStringList{"34"}},
-                              {"LKWebsiteURL", "https://exa mple.org/"},
-                              {"LKPrivacyURL", 5},
-                              {"LKFeedbackURL", "https://larkspindle.app/feedback"},
-                              {"NSHumanReadableCopyright", QString()}};
-        QTest::newRow("values of other types and an address that does not parse")
-            << malformed << "Version  ()" << QStringList{"Send Feedback"} << "";
+        QTest::newRow("both") << QVariantMap{{"CFBundleShortVersionString", "1.2"},
+                                             {"CFBundleVersion", "34"}}
+                              << "Version 1.2 (34)";
+        QTest::newRow("no build number")
+            << QVariantMap{{"CFBundleShortVersionString", "1.2"}} << "Version 1.2 ()";
+        QTest::newRow("empty dictionary") << QVariantMap{} << "Version  ()";
+        QTest::newRow("values of other types")
+            << QVariantMap{{"CFBundleShortVersionString", 12},
+                           {"CFBundleVersion", QStringList{"34"}}}
+            << "Version  ()";
     }
-    void aboutLines() {
+    void versionLine() {
         QFETCH(QVariantMap, info);
         QFETCH(QString, version);
-        QFETCH(QStringList, links);
-        QFETCH(QString, notice);
         SimBundleInfo bundle(info);
         SimWorkspace workspace;
-        AboutPaneModel about(bundle, workspace);
-        QCOMPARE(about.versionLine(), version);
-        QStringList labels;
-        for (const QVariant& link : about.links()) {
-            labels << link.toMap().value("label").toString();
-        }
-        QCOMPARE(labels, links);
-        QCOMPARE(about.notice(), notice);
+        QCOMPARE(AboutPaneModel(bundle, workspace).versionLine(), version);
     }
 };
 

@@ -1,9 +1,10 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls as Controls
 import Larkspindle
 
-// One tab of the Settings window: its icon over its title.
-TabButton {
+// One tab of the Settings window: its icon over its title. (Qt's tab button: the popover has
+// one of its own in this module.)
+Controls.TabButton {
     id: tab
 
     property string pane
@@ -14,8 +15,10 @@ TabButton {
     icon.color: "transparent"
     icon.width: 20
     icon.height: 20
-    display: AbstractButton.TextUnderIcon
-    width: Math.max(implicitWidth, 64) + 12
+    display: Controls.AbstractButton.TextUnderIcon
+    // A fixed width, so the bar knows its size before its list has laid out.
+    implicitWidth: 76
+    width: 76
     palette.buttonText: checked ? Colors.accent : Colors.secondary
     palette.brightText: checked ? Colors.accent : Colors.secondary
     palette.windowText: checked ? Colors.accent : Colors.secondary

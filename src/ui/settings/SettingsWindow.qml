@@ -13,6 +13,8 @@ Window {
     required property SettingsModel model
     required property AudioStore store
     required property SceneController scenes
+    // The Scenes pane's model; without one the tab stays empty.
+    property ScenesPaneModel scenesPane: null
 
     objectName: "settingsWindow"
     title: model.title
@@ -46,6 +48,7 @@ Window {
             id: tabs
             objectName: "settingsTabs"
             Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 3 * 76 + 2 * spacing
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             spacing: 4
@@ -86,10 +89,19 @@ Window {
                 objectName: "generalPane"
                 model: window.model.general
             }
-            ScenesPane {
+            Item {
                 objectName: "scenesPane"
-                store: window.store
-                scenes: window.scenes
+                implicitWidth: 780
+                implicitHeight: 600
+                Loader {
+                    anchors.fill: parent
+                    active: window.scenesPane !== null
+                    sourceComponent: ScenesPane {
+                        pane: window.scenesPane
+                        store: window.store
+                        scenes: window.scenes
+                    }
+                }
             }
             AboutPane {
                 objectName: "aboutPane"

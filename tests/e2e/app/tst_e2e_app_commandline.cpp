@@ -3,8 +3,6 @@
 // unknown app, no instance, another user) changes nothing.
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +10,7 @@
 #include <cmath>
 
 #include "AudioRig.h"
+#include "StoreProgram.h"
 
 using namespace lk;
 
@@ -60,19 +59,18 @@ QJsonObject playerRow() {
 
 class TestAppCommandLine : public QObject {
     Q_OBJECT
+    QString recorder_;  // parec under another name, which the player's entry does not claim
+
 private slots:
     void initTestCase() {
         // The session script gives us private XDG folders; the entry makes paplay an app.
-        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
-        QVERIFY(QDir().mkpath(folder));
-        QFile entry(folder + "/lk-tone-player.desktop");
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Tone Player\nExec=paplay %f\n");
+        recorder_ = test::installTonePlayer();
+        QVERIFY(!recorder_.isEmpty());
     }
 
     void verbsAreHeardAndRefusalsChangeNothing() {
         test::AudioRig rig;
-        rig.record();
+        rig.record(recorder_);
         rig.play(rig.tone());
         QTRY_VERIFY_WITH_TIMEOUT(rig.levelAhead(0, 100) > 0.3, 5000);
         const double full = rig.levelAhead(100, 300);

@@ -1,6 +1,6 @@
 // Sandboxed players (bwrap --unshare-pid, as flatpak runs apps) against a real PipeWire: each
-// is its host pid, two sandboxes that both see themselves as pid 2 never collide, and a tap on
-// one takes that one alone.
+// is its host pid, two sandboxed apps that both see themselves as pid 2 never collide, and a
+// tap on one takes that one alone.
 #include <unistd.h>
 #include <QtTest>
 
@@ -45,12 +45,19 @@ class TestPipeWireSandbox : public QObject {
 private:
     std::unique_ptr<PipeWireAudioHardware> hw_;
 
-    // A native PipeWire player in a pid namespace of its own.
-    QProcess* sandboxed(AudioRig& rig, const QString& file) {
-        return rig.start(QStringLiteral("bwrap"),
-                         {QStringLiteral("--dev-bind"), QStringLiteral("/"), QStringLiteral("/"),
-                          QStringLiteral("--unshare-pid"), QStringLiteral("--die-with-parent"),
-                          QStringLiteral("pw-play"), file});
+    // A player in a pid namespace of its own: a native PipeWire one (pw-play), or a pulse one
+    // (pacat, as `program`), the kind that reaches PipeWire through pipewire-pulse.
+    QProcess* sandboxed(AudioRig& rig, const QString& kind, const QString& program,
+                        const QString& file) {
+        QStringList args{QStringLiteral("--dev-bind"), QStringLiteral("/"), QStringLiteral("/"),
+                         QStringLiteral("--unshare-pid"), QStringLiteral("--die-with-parent")};
+        if (kind == QLatin1String("native")) {
+            args << QStringLiteral("pw-play") << file;
+        } else {
+            args << program << QStringLiteral("--playback") << QStringLiteral("--file-format=wav")
+                 << file;
+        }
+        return rig.start(QStringLiteral("bwrap"), args);
     }
 
     // The process object of the one player below `sandbox`, once it plays.
@@ -76,11 +83,22 @@ private slots:
     }
     void cleanup() { hw_.reset(); }
 
+    void sandboxedPlayersAreTheirHostPidsAndTappedAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("native clients (pipewire.sec.pid)") << "native";
+        QTest::newRow("pulse clients (found among the processes)") << "pulse";
+    }
+    // Two sandboxes that both see their player as pid 2, beside a plain player.
     void sandboxedPlayersAreTheirHostPidsAndTappedAlone() {
+        QFETCH(QString, kind);
         AudioRig rig;
         rig.record();
-        QProcess* first = sandboxed(rig, rig.tone(440));
-        QProcess* second = sandboxed(rig, rig.tone(660));
+        // Two different apps: a second program under its own name.
+        const QString other = qEnvironmentVariable("LK_PW_SESSION_DIR") + "/lk-player";
+        QFile::remove(other);
+        QVERIFY(QFile::copy(QStringLiteral("/usr/bin/pacat"), other));
+        QProcess* first = sandboxed(rig, kind, QStringLiteral("pacat"), rig.tone(440));
+        QProcess* second = sandboxed(rig, kind, other, rig.tone(660));
         QProcess* plain = rig.play(rig.tone(880));
         QVERIFY(first && second && plain);
 

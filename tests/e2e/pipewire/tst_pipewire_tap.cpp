@@ -88,8 +88,10 @@ private slots:
         QVERIFY2(std::abs(back - full) < 0.01, qPrintable(QString::number(back)));
         QVERIFY(app->state() == QProcess::Running);
 
-        // Nothing of ours is left: no node, no routing entry, nothing saved for the next launch.
-        QVERIFY(!AudioRig::nodes().contains(QStringLiteral("larkspindle")));
+        // Nothing of ours is left once the stopped tap's pipeline has lingered for a successor:
+        // no node, no routing entry, nothing saved for the next launch.
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioRig::nodes().contains(QStringLiteral("larkspindle")),
+                                 PipeWireAudioHardware::kLingerMs + 3000);
         QVERIFY2(!AudioRig::routing().contains(QStringLiteral("target.object")),
                  qPrintable(AudioRig::routing()));
         if (remembered) {

@@ -24,7 +24,7 @@ private slots:
         PipeWireAudioHardware hw(::getpid());
         QVERIFY(hw.isConnected());
         AudioRig rig;
-        QProcess* app = rig.play(rig.tone(440, 600));
+        QProcess* app = rig.play(rig.tone(440, 120));
         const AudioObjectID object = AudioRig::playingObject(hw, app);
         QVERIFY(object != 0);
         AudioObject system(hw, kAudioObjectSystemObject);
@@ -53,8 +53,9 @@ private slots:
               t.elapsed());
         QCOMPARE(started, rounds);
         QVERIFY(app->state() == QProcess::Running);
-        QCOMPARE(hw.leftovers(),
-                 QStringLiteral("0 tap sinks, 0 aggregate devices, 0 moved streams"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            hw.leftovers(), QStringLiteral("0 tap sinks, 0 aggregate devices, 0 moved streams"),
+            PipeWireAudioHardware::kLingerMs * 3);
     }
 };
 

@@ -11,16 +11,15 @@
 #include <QTest>
 
 #include "AudioRig.h"
-#include "app/LinuxServices.h"
-#include "audio/AudioPermission.h"
-#include "store/AudioStore.h"
+#include "StoreProgram.h"
 
 using namespace lk;
 using lk::test::AudioRig;
+using Program = lk::test::StoreProgram;
 
 namespace {
 
-const QString kAppId = QStringLiteral("lk-tone-player");
+const QString& kAppId = lk::test::kToneAppId;
 
 // PipeWire, WirePlumber and pipewire-pulse on a runtime folder of their own.
 class Daemons {
@@ -75,15 +74,6 @@ private:
     std::unique_ptr<QProcess> pipewire_, wireplumber_, pulse_;
 };
 
-struct Program {
-    LinuxServices services;
-    AudioPermission::Shared privacy{services.platform().privacy};
-    AudioStore store{AudioStore::Services{services.platform().audio, services.platform().process,
-                                          services.platform().workspace,
-                                          services.platform().catalog, services.platform().defaults,
-                                          services.platform().clock, privacy}};
-};
-
 bool tapped(const AudioStore& store) {
     return store.taps().count(kAppId) > 0;
 }
@@ -133,15 +123,8 @@ private slots:
         qputenv("PULSE_SERVER", ("unix:" + runtime_ + "/pulse/native").toUtf8());
         qputenv("XDG_STATE_HOME", (root + "/own-state").toUtf8());
 
-        const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
-        QVERIFY(QDir().mkpath(folder));
-        QFile entry(folder + "/" + kAppId + ".desktop");
-        QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Tone Player\nExec=paplay %f\n");
-        // The entry claims paplay's binary, which parec shares: record with a copy of it.
-        recorder_ = root + "/lk-rec";
-        QFile::remove(recorder_);
-        QVERIFY(QFile::copy(QStringLiteral("/usr/bin/pacat"), recorder_));
+        recorder_ = lk::test::installTonePlayer();
+        QVERIFY(!recorder_.isEmpty());
         daemons_ = std::make_unique<Daemons>(runtime_);
     }
 

@@ -1,8 +1,12 @@
 // Shortcuts in a Wayland session: X grabs would be taken on XWayland and never hear a key typed
 // into a Wayland window, so without the desktop portal's global shortcuts every registration
-// reports the service unavailable and no grab is taken. On X11 the same key registers.
+// reports the service unavailable and no grab is taken: on a bus with no portal, and on one
+// where the real desktop portal runs without a global-shortcuts backend. On X11 the same key
+// registers.
 #include <xcb/xcb.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QTest>
 #include <cstdlib>
 
@@ -45,11 +49,30 @@ private slots:
         QVERIFY(otherClientCanGrab());
     }
 
+    void waylandWithoutPortalIsUnavailable_data() {
+        QTest::addColumn<bool>("portalRuns");
+        QTest::newRow("no portal") << false;
+        QTest::newRow("the desktop portal without global shortcuts") << true;
+    }
+
     void waylandWithoutPortalIsUnavailable() {
-        // An X display is there too (XWayland), and the session bus has no portal.
+        QFETCH(bool, portalRuns);
+        // An X display is there too (XWayland).
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
         qputenv("WAYLAND_DISPLAY", "wayland-0");
-        XcbHotKeyService service;
+        if (portalRuns) {
+            // Started by the bus on this call; its network monitor answers, so it is there.
+            QDBusMessage get = QDBusMessage::createMethodCall(
+                "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                "org.freedesktop.DBus.Properties", "Get");
+            get << QStringLiteral("org.freedesktop.portal.NetworkMonitor")
+                << QStringLiteral("version");
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 10000);
+            QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+        }
+        // A bus that was never connected stands for a session without any portal.
+        XcbHotKeyService service(nullptr, portalRuns ? QDBusConnection::sessionBus()
+                                                     : QDBusConnection(QStringLiteral("none")));
         QVERIFY(!service.isAvailable());
         QVERIFY(!service.usesPortal());
         const HotKeyRegistration r = service.registerHotKey(kKey1, kControlOption, {1, 1});

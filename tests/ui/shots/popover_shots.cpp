@@ -1,7 +1,7 @@
 // The popover's states for the screenshot command.
-#include <QPainter>
 
 #include "Shots.h"
+#include "StandInIcon.h"
 
 namespace lk {
 
@@ -12,31 +12,15 @@ QQuickWindow* popover(ViewRig& rig) {
                     {{QStringLiteral("beside"), true}});
 }
 
-// A stand-in application icon: a rounded tile of a colour with the name's first letter.
-QIcon tile(const QColor& color, const QString& letter) {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(color);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(34);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, letter);
-    return QIcon(pixmap);
-}
-
 // Four apps: Firefox muted (and playing), Spotify playing, VLC at 40 %, Zoom quiet.
 void fourApps(ViewRig& rig) {
-    rig.addApp("com.spotify.client", "Spotify", 701, true, tile(QColor(0x1d, 0xb9, 0x54), "S"));
-    rig.addApp("org.mozilla.firefox", "Firefox", 702, true, tile(QColor(0xff, 0x71, 0x39), "F"));
-    rig.addApp("us.zoom.xos", "zoom.us", 703, false, tile(QColor(0x2d, 0x8c, 0xff), "Z"));
+    rig.addApp("com.spotify.client", "Spotify", 701, true,
+               standInIcon(QColor(0x1d, 0xb9, 0x54), "S"));
+    rig.addApp("org.mozilla.firefox", "Firefox", 702, true,
+               standInIcon(QColor(0xff, 0x71, 0x39), "F"));
+    rig.addApp("us.zoom.xos", "zoom.us", 703, false, standInIcon(QColor(0x2d, 0x8c, 0xff), "Z"));
     rig.addApp("org.videolan.vlc", "VLC media player", 704, false,
-               tile(QColor(0xf2, 0x8c, 0x00), "V"));
+               standInIcon(QColor(0xf2, 0x8c, 0x00), "V"));
     rig.store().apply(Setting{true, 1.0}, "org.mozilla.firefox");
     rig.store().apply(Setting{false, 0.4}, "org.videolan.vlc");
     rig.refresh();

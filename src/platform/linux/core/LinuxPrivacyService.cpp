@@ -5,11 +5,23 @@
 #include <QFileInfo>
 #include <cstring>
 
+#include "base/Log.h"
+
 namespace lk {
 
 LinuxPrivacyService::LinuxPrivacyService(QString root) : root_(std::move(root)) {}
 
 std::intptr_t LinuxPrivacyService::preflight() const {
+    const std::intptr_t answer = readSandbox();
+    if (answer != 0 && !warned_) {
+        warned_ = true;
+        qCWarning(lkAudio) << "This Flatpak has no access to the PipeWire socket "
+                              "(xdg-run/pipewire-0), so other apps' sound cannot be changed";
+    }
+    return answer;
+}
+
+std::intptr_t LinuxPrivacyService::readSandbox() const {
     const QString info = QDir(root_).filePath(QStringLiteral(".flatpak-info"));
     if (!QFileInfo::exists(info)) {
         return 0;

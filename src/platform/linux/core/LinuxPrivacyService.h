@@ -25,7 +25,11 @@ public:
     Request lookupRequest(Handle handle, const char* name) override;
 
 private:
+    // 0 when the sandbox (if any) lets us reach PipeWire.
+    std::intptr_t readSandbox() const;
+
     QString root_;
+    mutable bool warned_ = false;  // the refusal is said once; it cannot change while we run
 };
 
 }  // namespace lk

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "base/Log.h"
 #include "platform/linux/desktop/CanonicalAppIds.h"
 #include "platform/linux/desktop/DesktopEntry.h"
 
@@ -57,6 +58,15 @@ LoginItemStatus LinuxLoginItem::status() const {
 }
 
 std::optional<QString> LinuxLoginItem::registerItem() {
+    auto error = writeEntry();
+    if (error) {
+        qCWarning(lkDesktop).noquote()
+            << "Could not add the login item" << entryPath() << "-" << *error;
+    }
+    return error;
+}
+
+std::optional<QString> LinuxLoginItem::writeEntry() {
     if (options_.executable.isEmpty()) {
         return QStringLiteral("The program's location is unknown.");
     }
@@ -81,6 +91,8 @@ std::optional<QString> LinuxLoginItem::unregisterItem() {
         return std::nullopt;
     }
     if (!file.remove()) {
+        qCWarning(lkDesktop).noquote()
+            << "Could not remove the login item" << entryPath() << "-" << file.errorString();
         return file.errorString();
     }
     return std::nullopt;

@@ -31,6 +31,7 @@ public:
     QByteArray entryText() const;
 
 private:
+    std::optional<QString> writeEntry();
     Options options_;
 };
 

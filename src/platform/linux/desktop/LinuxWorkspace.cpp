@@ -118,7 +118,7 @@ LinuxWorkspace::~LinuxWorkspace() {
     process_.setApplicationTest({});
 }
 
-std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
+std::map<std::int32_t, RunningApp> LinuxWorkspace::scan(std::optional<std::int32_t> chainOf) const {
     const QList<LinuxAppCatalog::Application>& apps = catalog_.applications();
     if (lookupGeneration_ != catalog_.generation()) {
         buildLookup(apps);
@@ -126,16 +126,26 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan() const {
 
     // One pass over /proc gathers what each process says of itself.
     std::map<std::int32_t, ProcessFacts> facts;
-    const QStringList names =
-        QDir(process_.procRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    scanned_.clear();
+    QStringList names;
+    if (chainOf) {
+        // A process and its ancestors: all that decides what the process is.
+        for (std::optional<std::int32_t> pid = chainOf; pid && *pid > 1 && names.size() < 64;
+             pid = process_.parentPid(*pid)) {
+            names.append(QString::number(*pid));
+        }
+    } else {
+        names = QDir(process_.procRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        scanned_.clear();
+    }
     for (const QString& name : names) {
         bool ok = false;
         const int pid = name.toInt(&ok);
         if (!ok || pid <= 0) {
             continue;
         }
-        scanned_.insert(pid);
+        if (!chainOf) {
+            scanned_.insert(pid);
+        }
         auto exe = process_.executablePath(pid);
         if (!exe) {
             continue;  // a kernel thread, one that just exited, or another user's
@@ -317,7 +327,10 @@ bool LinuxWorkspace::scanIfNew(std::int32_t pid) {
     if (pid <= 0 || running_.count(pid) || early_.count(pid) || scanned_.count(pid)) {
         return false;
     }
-    early_ = scan();
+    scanned_.insert(pid);  // once: a process that is no app stays none until the next scan
+    for (auto& [known, app] : scan(pid)) {
+        early_.insert_or_assign(known, std::move(app));
+    }
     QTimer::singleShot(0, this, &LinuxWorkspace::rescan);
     return true;
 }
@@ -483,6 +496,11 @@ std::optional<RunningApp> LinuxWorkspace::adopt(std::int32_t pid) {
 
 std::optional<QString> LinuxWorkspace::applicationOf(std::int32_t pid) {
     auto app = runningApplication(pid);
+    // A process that just began to play is known at once, not at the next timed scan, and
+    // before a program without an entry is adopted in its name.
+    if (!app && scanIfNew(pid)) {
+        app = runningApplication(pid);
+    }
     if (!app) {
         std::int32_t leader = process_.leaderOf(pid);
         if (leader > 0 && leader != pid) {
@@ -582,7 +600,11 @@ bool LinuxWorkspace::openUrl(const QUrl& url) {
         return false;
     }
     // An argument vector, never a shell line: the address cannot become a command.
-    return QProcess::startDetached(options_.opener, {url.toString(QUrl::FullyEncoded)});
+    if (!QProcess::startDetached(options_.opener, {url.toString(QUrl::FullyEncoded)})) {
+        qCWarning(lkDesktop) << "Could not start" << options_.opener << "to open an address";
+        return false;
+    }
+    return true;
 }
 
 bool LinuxWorkspace::openApplication(const QString& location) {

@@ -79,7 +79,8 @@ private:
         std::optional<AppScope> scope;
         std::optional<QString> flatpak;  // read when first needed; empty for none
     };
-    std::map<std::int32_t, RunningApp> scan() const;
+    // Every process, or only `chainOf` and its ancestors.
+    std::map<std::int32_t, RunningApp> scan(std::optional<std::int32_t> chainOf = {}) const;
     std::optional<qsizetype> scopeIndex(const AppScope& scope) const;
     void buildLookup(const QList<LinuxAppCatalog::Application>& apps) const;
     // An entry's program as the kernel will report it: found on the search path, links

@@ -39,9 +39,11 @@ constexpr std::array<QStringView, 22> kSystemNames = {
 };
 
 // Folders of helpers and daemons that the system starts, never the user.
-constexpr std::array<QStringView, 5> kSystemFolders = {
-    u"/usr/libexec/",     u"/usr/lib/systemd/",   u"/lib/systemd/",
-    u"/usr/lib/pipewire", u"/usr/local/libexec/",
+constexpr std::array<QStringView, 4> kSystemFolders = {
+    u"/usr/libexec/",
+    u"/usr/lib/systemd/",
+    u"/lib/systemd/",
+    u"/usr/local/libexec/",
 };
 
 // The table: the first row that holds decides.

@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "platform/linux/pipewire/PwRegistry.h"
 #include "platform/linux/pipewire/PwThreadLoop.h"
+#include "platform/linux/pipewire/SandboxPid.h"
 #include "platform/linux/pipewire/TapFilter.h"
 #include "platform/linux/pipewire/TapRouting.h"
 #include "platform/linux/pipewire/TapSink.h"
@@ -24,11 +25,14 @@ const QString kTapKey = QStringLiteral("tap:");
 const QString kAggregateKey = QStringLiteral("aggregate:");
 const QString kTapPrefix = QStringLiteral("larkspindle.tap.");
 constexpr auto kServerTimeout = 2000ms;
-constexpr auto kMoveTimeout = 1500ms;
 // Back-off between connection attempts while the server is away: short, as a restart takes
 // well under a second and the taps must be back soon after.
 constexpr auto kFirstReconnectDelay = 50ms;
 constexpr auto kMaxReconnectDelay = 400ms;
+// A server that does not answer a round trip in this long is taken as not answering: a tap
+// that needs it fails at once instead of holding the main thread for every step's timeout.
+constexpr auto kPingTimeout = 50ms;
+constexpr qint64 kSilenceMemoryMs = 1000;
 
 }  // namespace
 
@@ -36,9 +40,21 @@ struct PipeWireAudioHardware::Tap {
     QUuid uuid;
     bool exclusive = false;
     std::set<std::int32_t> pids;
+};
+
+// A tap sink with its filter linked to one real sink. While an aggregate device runs on it,
+// its streams are routed into the sink and the device's IO block plays them; between two
+// devices it plays silence and keeps them, then lets them go and finally goes itself.
+struct PipeWireAudioHardware::Pipeline {
     int index = 0;
+    bool exclusive = false;
+    std::set<std::int32_t> pids;
+    QString master;
     std::unique_ptr<TapSink> sink;
-    bool routing = false;  // its streams are moved while the device runs
+    std::unique_ptr<TapFilter> filter;
+    bool routing = false;  // its streams are moved into the sink
+    bool owned = false;    // an aggregate device runs on it
+    QElapsedTimer idle;    // since it was last given up
 };
 
 struct PipeWireAudioHardware::Aggregate {
@@ -46,7 +62,7 @@ struct PipeWireAudioHardware::Aggregate {
     QString master;
     std::map<IOProcID, IOBlock> procs;
     IOProcID running = 0;
-    std::unique_ptr<TapFilter> filter;
+    Pipeline* pipeline = nullptr;
 };
 
 struct PipeWireAudioHardware::Moved {
@@ -62,6 +78,9 @@ PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
     : ownPid_(ownPid),
       loop_(std::make_unique<PwThreadLoop>()),
       mainContext_(std::make_unique<QObject>()) {
+    reaper_.setInterval(kLingerMs / 6);
+    QObject::connect(&reaper_, &QTimer::timeout, mainContext_.get(),
+                     [this] { releaseIdlePipelines(); });
     // The loop's thread sees the connection break; the main thread cleans up.
     loop_->setOnBroken([this] {
         QMetaObject::invokeMethod(
@@ -80,17 +99,19 @@ PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
 }
 
 PipeWireAudioHardware::~PipeWireAudioHardware() {
+    reaper_.stop();
     if (registry_) {
         PwThreadLoop::Lock lock(*loop_);
-        for (auto& [id, aggregate] : aggregates_) {
-            stopAggregate(*aggregate);
-        }
-        for (auto& [id, tap] : taps_) {
-            tap->routing = false;
+        for (auto& pipeline : pipelines_) {
+            if (pipeline->filter) {
+                pipeline->filter->quiesce();
+            }
+            pipeline->routing = false;
         }
         reroute();
         loop_->sync(kServerTimeout);
         aggregates_.clear();
+        pipelines_.clear();
         taps_.clear();
         loop_->sync(kServerTimeout);
         registry_.reset();
@@ -353,7 +374,11 @@ bool PipeWireAudioHardware::attach() {
     if (!loop_->connectCore()) {
         return false;
     }
-    registry_ = std::make_unique<PwRegistry>(*loop_, [this] { onGraphChanged(); });
+    registry_ = std::make_unique<PwRegistry>(
+        *loop_, [this] { onGraphChanged(); },
+        [](std::int32_t pid, const QString& binary) {
+            return SandboxPid::hostPid(QStringLiteral("/proc"), pid, binary);
+        });
     // Globals, then the info and metadata events that binding them brought.
     const bool answered = loop_->sync(kServerTimeout) && loop_->sync(kServerTimeout);
     if (!answered) {
@@ -402,7 +427,9 @@ void PipeWireAudioHardware::onServerLost() {
 // Taps, aggregate devices and routing of ours; their nodes died with the connection. Loop
 // locked.
 void PipeWireAudioHardware::dropServerObjects() {
+    reaper_.stop();
     aggregates_.clear();
+    pipelines_.clear();
     taps_.clear();
     moved_.clear();
     pending_.clear();
@@ -478,11 +505,11 @@ bool PipeWireAudioHardware::targetsOurSink(const QString& key,
         return value.value.startsWith(kTapPrefix);
     }
     const bool bySerial = key == QLatin1String("target.object");
-    for (const auto& [id, tap] : taps_) {
-        if (!tap->sink || !tap->sink->nodeId()) {
+    for (const auto& pipeline : pipelines_) {
+        if (!pipeline->sink || !pipeline->sink->nodeId()) {
             continue;
         }
-        const std::uint32_t node = *tap->sink->nodeId();
+        const std::uint32_t node = *pipeline->sink->nodeId();
         auto it = graph.nodes.find(node);
         if (bySerial ? (it != graph.nodes.end() && number == it->second.serial) : number == node) {
             return true;
@@ -515,11 +542,16 @@ void PipeWireAudioHardware::reroute() {
         return;
     }
     const PipeWireGraph& graph = registry_->graph();
+    // Running pipelines first: a stream claimed by a new one and by one given up goes to the
+    // new one.
     std::vector<TapRouting::Tap> routes;
-    for (const auto& [id, tap] : taps_) {
-        if (tap->routing && tap->sink && tap->sink->nodeId() &&
-            graph.nodes.count(*tap->sink->nodeId())) {
-            routes.push_back(TapRouting::Tap{*tap->sink->nodeId(), tap->pids, tap->exclusive});
+    for (bool owned : {true, false}) {
+        for (const auto& pipeline : pipelines_) {
+            if (pipeline->owned == owned && pipeline->routing && pipeline->sink &&
+                pipeline->sink->nodeId() && graph.nodes.count(*pipeline->sink->nodeId())) {
+                routes.push_back(TapRouting::Tap{*pipeline->sink->nodeId(), pipeline->pids,
+                                                 pipeline->exclusive});
+            }
         }
     }
     auto wanted = TapRouting::wanted(graph, routes, ownPid_, kTapPrefix);
@@ -606,28 +638,6 @@ OSStatus PipeWireAudioHardware::createProcessTap(const TapDescription& descripti
     if (!tap->exclusive && tap->pids.empty()) {
         return audio::kBadObjectError;
     }
-    std::set<int> used;
-    for (const auto& [id, other] : taps_) {
-        used.insert(other->index);
-    }
-    while (used.count(tap->index)) {
-        ++tap->index;
-    }
-    if (tap->index >= kMaxTaps) {
-        return audio::kIllegalOperationError;
-    }
-    tap->sink = std::make_unique<TapSink>(*loop_, tapNodeName(tap->index));
-    TapSink& sink = *tap->sink;
-    const bool bound = loop_->waitUntil(
-        [&] {
-            return sink.failed() ||
-                   (sink.nodeId() && registry_->graph().nodes.count(*sink.nodeId()) &&
-                    registry_->graph().nodes.at(*sink.nodeId()).serial != 0);
-        },
-        kServerTimeout);
-    if (!bound || sink.failed()) {
-        return audio::kUnspecifiedError;
-    }
     outTap = ids_.idFor(kTapKey + tap->uuid.toString(QUuid::WithoutBraces));
     taps_[outTap] = std::move(tap);
     return audio::kNoError;
@@ -638,18 +648,14 @@ OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapId) {
     if (it == taps_.end()) {
         return audio::kBadObjectError;
     }
-    PwThreadLoop::Lock lock(*loop_);
     for (auto& [id, aggregate] : aggregates_) {
         if (aggregate->tap == tapId) {
+            PwThreadLoop::Lock lock(*loop_);
             stopAggregate(*aggregate);
         }
     }
-    it->second->routing = false;
-    reroute();
-    loop_->sync(kServerTimeout);
     taps_.erase(it);
     ids_.remove(ids_.keyOf(tapId).value_or(QString()));
-    loop_->sync(kServerTimeout);
     return audio::kNoError;
 }
 
@@ -660,7 +666,8 @@ OSStatus PipeWireAudioHardware::streamsToMove(const Tap& tap, std::uint32_t tapN
     const PipeWireGraph& graph = registry_->graph();
     std::vector<TapRouting::Tap> routes{TapRouting::Tap{tapNode, tap.pids, tap.exclusive}};
     for (const auto& [node, sink] : TapRouting::wanted(graph, routes, ownPid_, kTapPrefix)) {
-        if (PipeWireGraph::isUnmovable(graph.nodes.at(node))) {
+        // A stream we already moved stays movable, even when it asks not to be.
+        if (PipeWireGraph::isUnmovable(graph.nodes.at(node)) && !moved_.count(node)) {
             if (tap.exclusive) {
                 continue;
             }
@@ -716,8 +723,10 @@ OSStatus PipeWireAudioHardware::destroyAggregateDevice(AudioObjectID device) {
     if (it == aggregates_.end()) {
         return audio::kBadDeviceError;
     }
-    PwThreadLoop::Lock lock(*loop_);
-    stopAggregate(*it->second);
+    {
+        PwThreadLoop::Lock lock(*loop_);
+        stopAggregate(*it->second);
+    }
     aggregates_.erase(it);
     ids_.remove(ids_.keyOf(device).value_or(QString()));
     return audio::kNoError;
@@ -746,6 +755,32 @@ OSStatus PipeWireAudioHardware::destroyIOProcID(AudioObjectID device, IOProcID p
     return status;
 }
 
+// A pipeline given up on the same real sink, for the same kind of tap: preferably one that
+// already holds some of the tap's streams, so they stay where they are. Loop locked.
+PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(const Tap& tap,
+                                                                     const QString& master) {
+    const PipeWireGraph& graph = registry_->graph();
+    Pipeline* best = nullptr;
+    bool bestShares = false;
+    for (auto& pipeline : pipelines_) {
+        if (pipeline->owned || pipeline->exclusive != tap.exclusive || pipeline->master != master ||
+            !pipeline->filter || pipeline->filter->failed() || !pipeline->sink->nodeId() ||
+            !graph.nodes.count(*pipeline->sink->nodeId()) || !graph.nodeNamed(master) ||
+            *graph.nodeNamed(master) != pipeline->filter->config().sinkNode) {
+            continue;
+        }
+        const bool shares =
+            tap.exclusive || std::any_of(tap.pids.begin(), tap.pids.end(), [&](std::int32_t pid) {
+                return pipeline->pids.count(pid) > 0;
+            });
+        if (!best || (shares && !bestShares)) {
+            best = pipeline.get();
+            bestShares = shares;
+        }
+    }
+    return best;
+}
+
 OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc) {
     auto it = aggregates_.find(device);
     if (it == aggregates_.end()) {
@@ -766,28 +801,79 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     if (tapIt == taps_.end() || !isConnected()) {
         return audio::kBadObjectError;
     }
-    Tap& tap = *tapIt->second;
+    const Tap& tap = *tapIt->second;
     PwThreadLoop::Lock lock(*loop_);
     const PipeWireGraph& graph = registry_->graph();
     const auto masterNode = graph.nodeNamed(aggregate.master);
-    const auto tapNode = tap.sink->nodeId();
-    if (!masterNode || !tapNode || !graph.nodes.count(*tapNode)) {
+    if (!masterNode) {
         return audio::kBadDeviceError;
     }
 
-    std::set<std::uint32_t> toMove;
-    if (const OSStatus status = streamsToMove(tap, *tapNode, toMove); status != audio::kNoError) {
+    // A stream of the tap's that cannot be moved fails a per-source tap before anything
+    // changes; the global tap leaves it out. The routing rules are asked with a stand-in sink:
+    // which streams would this tap take now?
+    std::set<std::uint32_t> probe;
+    if (const OSStatus status = streamsToMove(tap, 0, probe); status != audio::kNoError) {
         return status;
     }
 
-    const PipeWireGraph::Node& master = graph.nodes.at(*masterNode);
+    // The quick way: take over a pipeline a replaced tap just gave up. Its streams never
+    // leave the tap sink, so the row is never heard at its own level in between.
+    if (Pipeline* pipeline = idlePipeline(tap, aggregate.master)) {
+        pipeline->owned = true;
+        pipeline->pids = tap.pids;
+        pipeline->routing = true;
+        pipeline->filter->setBlock(&block->second);
+        reroute();
+        qCDebug(lkPipeWire) << "tap" << pipeline->index << "taken over";
+        aggregate.pipeline = pipeline;
+        aggregate.running = proc;
+        return audio::kNoError;
+    }
+
+    if (!serverAnswers()) {
+        return audio::kUnspecifiedError;
+    }
+    std::set<int> used;
+    for (const auto& other : pipelines_) {
+        used.insert(other->index);
+    }
+    int index = 0;
+    while (used.count(index)) {
+        ++index;
+    }
+    if (index >= kMaxTaps) {
+        return audio::kIllegalOperationError;
+    }
+    auto pipeline = std::make_unique<Pipeline>();
+    pipeline->index = index;
+    pipeline->exclusive = tap.exclusive;
+    pipeline->pids = tap.pids;
+    pipeline->master = aggregate.master;
+    pipeline->sink = std::make_unique<TapSink>(*loop_, tapNodeName(index));
+    TapSink& sink = *pipeline->sink;
+    const bool bound = loop_->waitUntil(
+        [&] {
+            return sink.failed() ||
+                   (sink.nodeId() && registry_->graph().nodes.count(*sink.nodeId()) &&
+                    registry_->graph().nodes.at(*sink.nodeId()).serial != 0);
+        },
+        kServerTimeout);
+    if (!bound || sink.failed()) {
+        return audio::kUnspecifiedError;
+    }
+    const std::uint32_t tapNode = *sink.nodeId();
+    if (!registry_->graph().nodes.count(*masterNode)) {
+        return audio::kBadDeviceError;
+    }
+    const PipeWireGraph::Node& master = registry_->graph().nodes.at(*masterNode);
     TapFilter::Config config;
-    config.name = tap.sink->name();
-    config.tapNode = *tapNode;
+    config.name = sink.name();
+    config.tapNode = tapNode;
     config.sinkNode = *masterNode;
-    config.sinkPorts = graph.audioPorts(*masterNode, false);
+    config.sinkPorts = registry_->graph().audioPorts(*masterNode, false);
     for (std::uint32_t port : config.sinkPorts) {
-        config.sinkChannels.push_back(graph.ports.at(port).channel);
+        config.sinkChannels.push_back(registry_->graph().ports.at(port).channel);
     }
     if (config.sinkPorts.empty()) {
         return audio::kBadDeviceError;
@@ -795,49 +881,38 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     config.deviceInputs = master.mediaClass.startsWith(QLatin1String("Audio/Duplex"))
                               ? std::max(master.channels, 1)
                               : 0;
-    auto filter = std::make_unique<TapFilter>(*loop_, config);
-    filter->setBlock(&block->second);
+    pipeline->filter = std::make_unique<TapFilter>(*loop_, config);
+    TapFilter& filter = *pipeline->filter;
+    filter.setBlock(&block->second);
     // Links name ports, so the server must show ours and the tap sink's monitor (the session
     // manager sets those up a little after the sink appears) first.
     const auto portsShown = [&] {
         const PipeWireGraph& now = registry_->graph();
-        const auto node = filter->nodeId();
+        const auto node = filter.nodeId();
         return node &&
-               now.audioPorts(*tapNode, true).size() == std::size_t(TapFilter::kTapChannels) &&
+               now.audioPorts(tapNode, true).size() == std::size_t(TapFilter::kTapChannels) &&
                now.audioPorts(*node, false).size() == std::size_t(TapFilter::kTapChannels) &&
                now.audioPorts(*node, true).size() == config.sinkPorts.size();
     };
     const bool exported =
-        filter->connect() &&
-        loop_->waitUntil([&] { return filter->failed() || portsShown(); }, kServerTimeout);
-    if (!exported || filter->failed() ||
-        !filter->link(registry_->graph().audioPorts(*tapNode, true)) ||
-        !loop_->waitUntil([&] { return filter->isStreaming() || filter->failed(); },
+        filter.connect() &&
+        loop_->waitUntil([&] { return filter.failed() || portsShown(); }, kServerTimeout);
+    if (!exported || filter.failed() ||
+        !filter.link(registry_->graph().audioPorts(tapNode, true)) ||
+        !loop_->waitUntil([&] { return filter.isStreaming() || filter.failed(); },
                           kServerTimeout) ||
-        filter->failed()) {
+        filter.failed()) {
         return audio::kUnspecifiedError;
     }
 
-    tap.routing = true;
+    // The streams follow as the session manager relinks them; the main thread does not wait.
+    pipeline->owned = true;
+    pipeline->routing = true;
+    Pipeline* placed = pipeline.get();
+    pipelines_.push_back(std::move(pipeline));
     reroute();
-    const bool moved = loop_->waitUntil(
-        [&] {
-            const PipeWireGraph& now = registry_->graph();
-            for (std::uint32_t node : toMove) {
-                if (now.nodes.count(node) && !now.isLinked(node, *tapNode)) {
-                    return false;
-                }
-            }
-            return true;
-        },
-        kMoveTimeout);
-    if (!moved) {
-        tap.routing = false;
-        reroute();
-        loop_->sync(kServerTimeout);
-        return audio::kIllegalOperationError;
-    }
-    aggregate.filter = std::move(filter);
+    qCDebug(lkPipeWire) << "tap" << placed->index << "made";
+    aggregate.pipeline = placed;
     aggregate.running = proc;
     return audio::kNoError;
 }
@@ -867,10 +942,9 @@ std::optional<float> PipeWireAudioHardware::outputLevel(AudioObjectID process) c
         return std::nullopt;
     }
     for (const auto& [id, aggregate] : aggregates_) {
-        auto tap = taps_.find(aggregate->tap);
-        if (aggregate->filter && tap != taps_.end() && !tap->second->exclusive &&
-            tap->second->pids.count(*pid)) {
-            return aggregate->filter->outputLevel();
+        const Pipeline* pipeline = aggregate->pipeline;
+        if (pipeline && pipeline->filter && !pipeline->exclusive && pipeline->pids.count(*pid)) {
+            return pipeline->filter->outputLevel();
         }
     }
     return std::nullopt;
@@ -883,38 +957,102 @@ QString PipeWireAudioHardware::leftovers() const {
         moved = moved_.size();
     }
     return QStringLiteral("%1 tap sinks, %2 aggregate devices, %3 moved streams")
-        .arg(taps_.size())
+        .arg(pipelines_.size())
         .arg(aggregates_.size())
         .arg(moved);
 }
 
-// Puts the tap's streams back where they belong, waits (bounded) until they have left the
-// tap sink, then removes the filter and its links. Loop locked.
+// One short round trip, not repeated for a while after it went unanswered. Loop locked.
+bool PipeWireAudioHardware::serverAnswers() {
+    if (silentSince_.isValid() && silentSince_.elapsed() < kSilenceMemoryMs) {
+        return false;
+    }
+    if (!loop_->sync(kPingTimeout)) {
+        silentSince_.start();
+        return false;
+    }
+    silentSince_.invalidate();
+    return true;
+}
+
+// Gives the aggregate device's pipeline up without a wait: the IO block stops (the filter
+// plays silence from the next cycle on) and the streams stay in the tap sink, so a tap that
+// replaces this one in the same turn of the event loop takes the pipeline over with nothing
+// heard in between. Loop locked.
 void PipeWireAudioHardware::stopAggregate(Aggregate& aggregate) {
     if (aggregate.running == 0) {
         return;
     }
-    if (aggregate.filter) {
-        aggregate.filter->quiesce();
-    }
-    auto tapIt = taps_.find(aggregate.tap);
-    if (tapIt != taps_.end() && tapIt->second->routing) {
-        Tap& tap = *tapIt->second;
-        tap.routing = false;
-        reroute();
-        if (const auto tapNode = tap.sink->nodeId()) {
-            loop_->waitUntil(
-                [&] {
-                    const PipeWireGraph& graph = registry_->graph();
-                    return std::none_of(
-                        graph.links.begin(), graph.links.end(),
-                        [&](const auto& link) { return link.second.inputNode == *tapNode; });
-                },
-                kMoveTimeout);
+    if (Pipeline* pipeline = aggregate.pipeline) {
+        if (pipeline->filter) {
+            pipeline->filter->setBlock(nullptr);
+        }
+        pipeline->owned = false;
+        pipeline->idle.start();
+        QTimer::singleShot(0, mainContext_.get(), [this] { releaseIdlePipelines(); });
+        if (!reaper_.isActive()) {
+            reaper_.start();
         }
     }
-    aggregate.filter.reset();
+    aggregate.pipeline = nullptr;
     aggregate.running = 0;
+}
+
+// Pipelines nobody took over let their streams go back where they belong, and after a while
+// go themselves. Main thread.
+void PipeWireAudioHardware::releaseIdlePipelines() {
+    if (!registry_) {
+        return;
+    }
+    PwThreadLoop::Lock lock(*loop_);
+    bool released = false;
+    for (auto& pipeline : pipelines_) {
+        if (!pipeline->owned && pipeline->routing) {
+            pipeline->routing = false;
+            released = true;
+            qCDebug(lkPipeWire) << "tap" << pipeline->index << "lets its streams go";
+        }
+    }
+    if (released) {
+        reroute();
+    }
+    const PipeWireGraph& graph = registry_->graph();
+    std::vector<Pipeline*> expired;
+    for (auto& pipeline : pipelines_) {
+        const bool holdsStreams =
+            pipeline->sink && pipeline->sink->nodeId() &&
+            std::any_of(graph.links.begin(), graph.links.end(), [&](const auto& link) {
+                return link.second.inputNode == *pipeline->sink->nodeId();
+            });
+        if (!pipeline->owned && !pipeline->routing && pipeline->idle.isValid() &&
+            (pipeline->idle.elapsed() >= kLingerMs ||
+             (pipeline->filter && pipeline->filter->failed())) &&
+            (!holdsStreams || pipeline->idle.elapsed() >= 2 * kLingerMs)) {
+            expired.push_back(pipeline.get());
+        }
+    }
+    for (Pipeline* pipeline : expired) {
+        destroyPipeline(*pipeline);
+    }
+    if (std::none_of(pipelines_.begin(), pipelines_.end(),
+                     [](const auto& p) { return !p->owned; })) {
+        reaper_.stop();
+    }
+}
+
+// Loop locked. The filter goes first, quiesced before its links.
+void PipeWireAudioHardware::destroyPipeline(Pipeline& pipeline) {
+    qCDebug(lkPipeWire) << "tap" << pipeline.index << "removed";
+    if (pipeline.filter) {
+        pipeline.filter->quiesce();
+    }
+    if (pipeline.routing) {
+        pipeline.routing = false;
+        reroute();
+    }
+    pipeline.filter.reset();
+    pipeline.sink.reset();
+    std::erase_if(pipelines_, [&](const auto& p) { return p.get() == &pipeline; });
 }
 
 }  // namespace lk

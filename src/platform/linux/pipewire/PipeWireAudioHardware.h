@@ -5,8 +5,10 @@
 // calls come from the main thread; listeners are delivered there.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -69,6 +71,9 @@ public:
     // What is still ours in the graph: tap sinks, aggregate devices, streams we moved.
     QString leftovers() const;
 
+    // How long a stopped tap's sink and filter stay up for the next tap to take over.
+    static constexpr int kLingerMs = 3000;
+
     // Node names of our tap sinks: a small fixed set, reused, so the session manager's
     // per-target state never grows.
     static QString tapNodeName(int index);
@@ -76,6 +81,7 @@ public:
 
 private:
     struct Tap;
+    struct Pipeline;
     struct Aggregate;
     struct Moved;
     struct Listener {
@@ -105,6 +111,10 @@ private:
     void stopAggregate(Aggregate& aggregate);
     OSStatus streamsToMove(const Tap& tap, std::uint32_t tapNode,
                            std::set<std::uint32_t>& out) const;
+    Pipeline* idlePipeline(const Tap& tap, const QString& master);
+    void releaseIdlePipelines();  // main thread
+    void destroyPipeline(Pipeline& pipeline);
+    bool serverAnswers();
     bool targetsOurSink(const QString& key, const PipeWireGraph::MetadataValue& value) const;
     std::optional<std::int32_t> processPid(AudioObjectID object) const;
     std::optional<QString> deviceName(AudioObjectID object) const;
@@ -117,6 +127,12 @@ private:
     ObjectIdTable ids_;
     std::map<AudioObjectID, std::unique_ptr<Tap>> taps_;
     std::map<AudioObjectID, std::unique_ptr<Aggregate>> aggregates_;
+    // Running sinks and filters, each serving one aggregate device or waiting, silent, for
+    // the next one: a tap replaced because its processes changed takes over its
+    // predecessor's pipeline, so the tapped streams never leave it.
+    std::vector<std::unique_ptr<Pipeline>> pipelines_;
+    QTimer reaper_;
+    QElapsedTimer silentSince_;             // when the server last left a round trip unanswered
     std::map<std::uint32_t, Moved> moved_;  // stream node → what we wrote
     // Our writes the server has not echoed yet: (subject, key) → value, absent for a removal.
     std::map<std::pair<std::uint32_t, QString>, std::optional<QString>> pending_;

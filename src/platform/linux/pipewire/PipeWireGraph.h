@@ -15,11 +15,13 @@ namespace lk {
 class PipeWireGraph {
 public:
     struct Client {
-        std::optional<std::int32_t> pid;     // application.process.id, as the client says
-        std::optional<std::int32_t> secPid;  // pipewire.sec.pid, as the server saw it connect
-        QString api;                         // client.api ("pipewire-pulse" for pulse clients)
-        QString applicationId;               // application.id
-        QString portalAppId;                 // pipewire.access.portal.app_id (flatpak)
+        std::optional<std::int32_t> pid;           // application.process.id, as the client says
+        std::optional<std::int32_t> secPid;        // pipewire.sec.pid, as the server saw it connect
+        std::optional<std::int32_t> sandboxedPid;  // a pulse client's host pid, when sandboxed
+        QString binary;                            // application.process.binary
+        QString api;              // client.api ("pipewire-pulse" for pulse clients)
+        QString applicationId;    // application.id
+        QString portalAppId;      // pipewire.access.portal.app_id (flatpak)
         bool serverSide = false;  // the server's, pipewire-pulse's or the session manager's own
         // The pid on our side of any sandbox: a sandboxed client reports its own namespace's
         // pid, while the server saw the host pid connect. A pulse client's connection is
@@ -28,8 +30,9 @@ public:
             if (api != QLatin1String("pipewire-pulse") && secPid && *secPid > 0) {
                 return secPid;
             }
-            return pid;
+            return sandboxedPid ? sandboxedPid : pid;
         }
+        bool isPulse() const { return api == QLatin1String("pipewire-pulse"); }
         bool operator==(const Client&) const = default;
     };
     struct Node {

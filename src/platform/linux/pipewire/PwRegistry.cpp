@@ -36,8 +36,8 @@ bool flag(const spa_dict* props, const char* key) {
 
 }  // namespace
 
-PwRegistry::PwRegistry(PwThreadLoop& loop, std::function<void()> changed)
-    : loop_(loop), changed_(std::move(changed)) {
+PwRegistry::PwRegistry(PwThreadLoop& loop, std::function<void()> changed, SandboxPid sandboxPid)
+    : loop_(loop), changed_(std::move(changed)), sandboxPid_(std::move(sandboxPid)) {
     static const pw_registry_events events = [] {
         pw_registry_events e{};
         e.version = PW_VERSION_REGISTRY_EVENTS;
@@ -74,6 +74,7 @@ void PwRegistry::onGlobal(void* data, std::uint32_t id, std::uint32_t, const cha
     if (std::strcmp(type, PW_TYPE_INTERFACE_Client) == 0) {
         PipeWireGraph::Client client;
         readClientProps(client, props);
+        self->placeSandboxed(client);
         self->graph_.clients[id] = client;
         self->bind(id, Kind::Client, type, std::min<std::uint32_t>(version, PW_VERSION_CLIENT));
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
@@ -121,6 +122,13 @@ void PwRegistry::onGlobalRemove(void* data, std::uint32_t id) {
     self->bound_.erase(id);
     if (known) {
         self->changed_();
+    }
+}
+
+// A sandboxed pulse client is looked for among the host's processes.
+void PwRegistry::placeSandboxed(PipeWireGraph::Client& client) const {
+    if (client.isPulse() && client.pid && sandboxPid_) {
+        client.sandboxedPid = sandboxPid_(*client.pid, client.binary);
     }
 }
 
@@ -186,6 +194,7 @@ void PwRegistry::onClientInfo(void* data, const pw_client_info* info) {
     }
     PipeWireGraph::Client client;
     readClientProps(client, info->props);
+    self->placeSandboxed(client);
     if (client == it->second) {
         return;
     }
@@ -273,10 +282,11 @@ void PwRegistry::readClientProps(PipeWireGraph::Client& client, const spa_dict* 
     }
     client.api = text(props, PW_KEY_CLIENT_API);
     // pipewire-pulse runs as the pipewire binary; its pulse clients name their own binary.
-    const QString binary = text(props, PW_KEY_APP_PROCESS_BINARY);
-    client.serverSide = client.api.isEmpty() && (binary == QLatin1String("pipewire") ||
-                                                 binary == QLatin1String("wireplumber") ||
-                                                 binary == QLatin1String("pipewire-media-session"));
+    client.binary = text(props, PW_KEY_APP_PROCESS_BINARY);
+    client.serverSide =
+        client.api.isEmpty() && (client.binary == QLatin1String("pipewire") ||
+                                 client.binary == QLatin1String("wireplumber") ||
+                                 client.binary == QLatin1String("pipewire-media-session"));
     client.applicationId = text(props, PW_KEY_APP_ID);
     client.portalAppId = text(props, "pipewire.access.portal.app_id");
 }

@@ -20,7 +20,11 @@ class PwThreadLoop;
 
 class PwRegistry {
 public:
-    PwRegistry(PwThreadLoop& loop, std::function<void()> changed);
+    // The host pid of a pulse client that reports `pid` from inside a sandbox, running
+    // `binary`; absent when it is not sandboxed or cannot be told.
+    using SandboxPid =
+        std::function<std::optional<std::int32_t>(std::int32_t pid, const QString& binary)>;
+    PwRegistry(PwThreadLoop& loop, std::function<void()> changed, SandboxPid sandboxPid = {});
     ~PwRegistry();
     PwRegistry(const PwRegistry&) = delete;
     PwRegistry& operator=(const PwRegistry&) = delete;
@@ -54,9 +58,11 @@ private:
                                   const char* type, const char* value);
 
     void bind(std::uint32_t id, Kind kind, const char* type, std::uint32_t version);
+    void placeSandboxed(PipeWireGraph::Client& client) const;
 
     PwThreadLoop& loop_;
     std::function<void()> changed_;
+    SandboxPid sandboxPid_;
     pw_registry* registry_ = nullptr;
     spa_hook registryHook_{};
     PipeWireGraph graph_;

@@ -211,12 +211,6 @@ float TapFilter::outputLevel() const {
 void TapFilter::onStateChanged(void* data, pw_filter_state, pw_filter_state state, const char*) {
     auto* self = static_cast<TapFilter*>(data);
     self->streaming_ = state == PW_FILTER_STATE_STREAMING;
-    // The server pauses the node before it reconfigures or frees its buffers: from then on no
-    // cycle may touch them until it starts the node again.
-    if (!self->streaming_ && self->running_.exchange(false, std::memory_order_acq_rel)) {
-        self->fence();
-    }
-    self->running_.store(self->streaming_, std::memory_order_release);
     if (state == PW_FILTER_STATE_PAUSED || state == PW_FILTER_STATE_STREAMING) {
         const std::uint32_t id = pw_filter_get_node_id(self->filter_);
         if (id != SPA_ID_INVALID) {
@@ -260,15 +254,11 @@ void TapFilter::onProcess(void* data, spa_io_position* position) {
 // Real-time: no lock, no allocation, no system call from here on. Every buffer is used for
 // at most what it holds: a cycle may be longer than a buffer the server handed us.
 void TapFilter::process(spa_io_position* position) noexcept {
-    if (!live_.load(std::memory_order_acquire) || !running_.load(std::memory_order_acquire) ||
-        !position) {
+    if (!live_.load(std::memory_order_acquire) || !position) {
         return;
     }
     const auto frames =
         std::uint32_t(std::min<std::uint64_t>(position->clock.duration, kMaxFrames));
-    const auto usable = [](void* port) {
-        return static_cast<PortState*>(port)->usable.load(std::memory_order_acquire);
-    };
     const auto dataOf = [](pw_buffer* b) -> spa_data* {
         return b && b->buffer && b->buffer->n_datas > 0 && b->buffer->datas[0].data
                    ? &b->buffer->datas[0]
@@ -282,7 +272,7 @@ void TapFilter::process(spa_io_position* position) noexcept {
         input->buffers[count++] = AudioBuffer{std::uint32_t(config_.deviceInputs), 0, nullptr};
     }
     for (std::size_t c = 0; c < inPorts_.size(); ++c) {
-        pw_buffer* b = usable(inPorts_[c]) ? pw_filter_dequeue_buffer(inPorts_[c]) : nullptr;
+        pw_buffer* b = pw_filter_dequeue_buffer(inPorts_[c]);
         inBuffers_[c] = b;
         AudioBuffer buffer{1, 0, nullptr};
         if (spa_data* d = dataOf(b); d && d->chunk) {
@@ -298,7 +288,7 @@ void TapFilter::process(spa_io_position* position) noexcept {
 
     AudioBufferList* output = listAt(outputList_.get());
     for (std::size_t c = 0; c < outPorts_.size(); ++c) {
-        pw_buffer* b = usable(outPorts_[c]) ? pw_filter_dequeue_buffer(outPorts_[c]) : nullptr;
+        pw_buffer* b = pw_filter_dequeue_buffer(outPorts_[c]);
         outBuffers_[c] = b;
         AudioBuffer buffer{1, 0, nullptr};
         if (spa_data* d = dataOf(b)) {

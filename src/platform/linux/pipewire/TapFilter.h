@@ -112,7 +112,6 @@ private:
     // Real-time side: allocated here, only touched by the process callback.
     std::atomic<const IOBlock*> block_{nullptr};
     std::atomic<bool> live_{true};
-    std::atomic<bool> running_{false};  // the node is streaming: its buffers are in place
     std::vector<void*> inPorts_;
     std::vector<void*> outPorts_;
     std::vector<pw_buffer*> inBuffers_;

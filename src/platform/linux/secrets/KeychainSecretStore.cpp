@@ -8,6 +8,8 @@
 #include <atomic>
 #include <memory>
 
+#include "base/Log.h"
+
 namespace lk {
 
 namespace {
@@ -21,6 +23,7 @@ struct Outcome {
     std::atomic<int> state{pending};
     bool ok = false;
     QByteArray data;
+    QString problem;  // why it failed, when that is worth telling; never a secret
 };
 
 // QtKeychain queues every job of the process behind one executor object, which must stay in
@@ -114,6 +117,10 @@ private:
 
     void complete(Outcome& outcome, Kind kind, QKeychain::Job* job) {
         outcome.ok = job->error() == QKeychain::NoError;
+        // No item is an answer, not a failure.
+        if (!outcome.ok && job->error() != QKeychain::EntryNotFound) {
+            outcome.problem = job->errorString();
+        }
         if (outcome.ok && kind == Kind::read) {
             outcome.data = static_cast<QKeychain::ReadPasswordJob*>(job)->binaryData();
         }
@@ -131,39 +138,58 @@ private:
     std::atomic<int> outstanding_{0};
 };
 
+}  // namespace
+
 // Runs one job; none when it failed, timed out, or the keyring is stuck.
-std::optional<QByteArray> run(Kind kind, const QString& service, const QString& account,
-                              const QByteArray& data, std::chrono::milliseconds bound) {
+std::optional<QByteArray> KeychainSecretStore::run(int kind, const QString& service,
+                                                   const QString& account, const QByteArray& data) {
     if (!QCoreApplication::instance()) {
         return std::nullopt;
     }
     KeyringThread& keyring = KeyringThread::instance();
     if (keyring.stuck()) {
+        report(QStringLiteral("it has not answered an earlier request yet"));
         return std::nullopt;
     }
-    const auto outcome = keyring.start(kind, service, account, data);
-    if (!keyring.wait(*outcome, bound) || !outcome->ok) {
+    const auto outcome = keyring.start(Kind(kind), service, account, data);
+    if (!keyring.wait(*outcome, bound_)) {
+        report(QStringLiteral("it did not answer within %1 ms").arg(bound_.count()));
         return std::nullopt;
     }
+    if (!outcome->ok) {
+        if (!outcome->problem.isEmpty()) {
+            report(outcome->problem);
+        }
+        return std::nullopt;
+    }
+    report({});
     return outcome->data;
 }
 
-}  // namespace
+void KeychainSecretStore::report(const QString& problem) {
+    if (problem == problem_) {
+        return;
+    }
+    problem_ = problem;
+    if (!problem.isEmpty()) {
+        qCWarning(lkSecrets).noquote() << "The keyring failed:" << problem;
+    }
+}
 
 KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds bound) : bound_(bound) {}
 
 std::optional<QByteArray> KeychainSecretStore::copyMatching(const QString& service,
                                                             const QString& account) {
-    return run(Kind::read, service, account, {}, bound_);
+    return run(int(Kind::read), service, account, {});
 }
 
 void KeychainSecretStore::deleteItem(const QString& service, const QString& account) {
-    run(Kind::remove, service, account, {}, bound_);
+    run(int(Kind::remove), service, account, {});
 }
 
 void KeychainSecretStore::add(const QString& service, const QString& account,
                               const QByteArray& data) {
-    run(Kind::write, service, account, data, bound_);
+    run(int(Kind::write), service, account, data);
 }
 
 }  // namespace lk

@@ -4,7 +4,9 @@
 // its outstanding answer comes, so it costs the program one wait, not one per call.
 #pragma once
 
+#include <QString>
 #include <chrono>
+#include <optional>
 
 #include "platform/SecretStore.h"
 
@@ -21,7 +23,13 @@ public:
     void add(const QString& service, const QString& account, const QByteArray& data) override;
 
 private:
+    std::optional<QByteArray> run(int kind, const QString& service, const QString& account,
+                                  const QByteArray& data);
+    // A warning when the keyring's trouble changes (once while it stays the same).
+    void report(const QString& problem);
+
     std::chrono::milliseconds bound_;
+    QString problem_;
 };
 
 }  // namespace lk

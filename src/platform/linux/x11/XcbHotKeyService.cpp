@@ -58,10 +58,11 @@ QString portalId(HotKeyRef ref) {
 
 }  // namespace
 
-XcbHotKeyService::XcbHotKeyService(QObject* parent) : HotKeyService(parent) {
+XcbHotKeyService::XcbHotKeyService(QObject* parent, std::optional<QDBusConnection> portalBus)
+    : HotKeyService(parent) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (wayland && *wayland) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusConnection bus = portalBus.value_or(QDBusConnection::sessionBus());
         if (PortalShortcuts::isPresent(bus)) {
             portal_ = std::make_unique<PortalShortcuts>(bus);
             connect(portal_.get(), &PortalShortcuts::activated, this, [this](const QString& id) {
@@ -86,6 +87,8 @@ XcbHotKeyService::XcbHotKeyService(QObject* parent) : HotKeyService(parent) {
     xcb_connection_t* connection = xcb_connect(display, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
+        qCWarning(lkKeys) << "Global shortcuts are unavailable: cannot reach the X display"
+                          << display;
         return;
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -237,8 +240,15 @@ HotKeyRegistration XcbHotKeyService::registerHotKey(std::uint32_t keyCode, std::
         // Ungrabbing only ever releases our own grabs, so the other client keeps its key.
         ungrab(grab);
         xcb_flush(connection_);
+        // Shortcuts are registered again after every change of the scenes: say it once.
+        if (refusedWarned_.insert({keyCode, modifiers}).second) {
+            qCWarning(lkKeys).noquote()
+                << "The shortcut" << portalTrigger(keyCode, modifiers)
+                << "is held by another program; it stays unavailable while that program runs";
+        }
         return {refusedStatus, std::nullopt};
     }
+    refusedWarned_.erase({keyCode, modifiers});
     const HotKeyRef ref = nextRef_++;
     grabs_.emplace(ref, grab);
     return {0, ref};

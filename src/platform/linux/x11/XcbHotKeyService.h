@@ -6,10 +6,12 @@
 // registration reports the service unavailable.
 #pragma once
 
+#include <QDBusConnection>
 #include <QList>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/HotKeyService.h"
 #include "platform/linux/x11/PortalShortcuts.h"
@@ -25,8 +27,9 @@ class XcbHotKeyService : public HotKeyService {
     Q_OBJECT
 public:
     // Connects to the display named by DISPLAY (none: no service), or, when WAYLAND_DISPLAY
-    // names a Wayland session, to the portal on the session bus.
-    explicit XcbHotKeyService(QObject* parent = nullptr);
+    // names a Wayland session, to the portal on `portalBus` (the session bus when absent).
+    explicit XcbHotKeyService(QObject* parent = nullptr,
+                              std::optional<QDBusConnection> portalBus = std::nullopt);
     ~XcbHotKeyService() override;
 
     bool isAvailable() const { return connection_ != nullptr || portal_ != nullptr; }
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     X11KeyTable::ModifierMasks masks_;
     std::map<HotKeyRef, Grab> grabs_;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> refusedWarned_;
     HotKeyRef nextRef_ = 1;
     // The last release, to tell auto-repeat (a release and a press at the same time) apart.
     std::uint8_t lastReleaseKeycode_ = 0;

@@ -47,6 +47,17 @@ struct Desktop {
     }
 };
 
+// A program of its own, with an entry: other sleep processes on the machine come and go
+// meanwhile.
+QString addSleeper(Desktop& desktop, const QString& entryId = QStringLiteral("sleeper")) {
+    const QString program = desktop.dir.path() + QStringLiteral("/bin/sleeper");
+    QDir().mkpath(QFileInfo(program).path());
+    QFile::copy(QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath(), program);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    desktop.add(entryId + QStringLiteral(".desktop"), entry("Sleeper", program));
+    return program;
+}
+
 LinuxWorkspace::Options quiet() {
     LinuxWorkspace::Options options;
     options.scanIntervalMs = 0;
@@ -81,6 +92,7 @@ private slots:
     void openUrl();
     void openApplication();
     void iconsAndLocations();
+    void newProcessIsKnownAtOnce();
 };
 
 void TestLinuxWorkspace::attribution_data() {
@@ -241,12 +253,7 @@ void TestLinuxWorkspace::launchAndTerminateOfRealChild() {
 
 void TestLinuxWorkspace::slowTimerScans() {
     Desktop desktop;
-    // A program of its own: other sleep processes on the machine come and go meanwhile.
-    const QString program = desktop.dir.path() + QStringLiteral("/bin/sleeper");
-    QVERIFY(QDir().mkpath(QFileInfo(program).path()));
-    QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sleep")).canonicalFilePath(), program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
-    desktop.add("sleeper.desktop", entry("Sleeper", program));
+    const QString program = addSleeper(desktop);
     const LinuxAppCatalog catalog = desktop.catalog();
     LinuxProcessInfo info;
     LinuxWorkspace::Options options = quiet();
@@ -460,6 +467,37 @@ void TestLinuxWorkspace::iconsAndLocations() {
         workspace.applicationLocation(QStringLiteral("us.zoom.xos")),
         std::optional<QString>(desktop.applications() + QStringLiteral("/us.zoom.Zoom.desktop")));
     QCOMPARE(workspace.applicationLocation(QStringLiteral("com.apple.shortcuts")), std::nullopt);
+}
+
+// A process that appears between two scans is known by its entry as soon as someone asks for
+// it (not adopted in its program's name); the scan's signals come from the event loop, once,
+// and a pid is scanned for only once.
+void TestLinuxWorkspace::newProcessIsKnownAtOnce() {
+    Desktop desktop;
+    const QString id = QStringLiteral("lk-napper");  // not the program's own name
+    const QString program = addSleeper(desktop, id);
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info;
+    LinuxWorkspace workspace(catalog, info, quiet());
+    QSignalSpy launched(&workspace, &Workspace::didLaunchApplication);
+
+    QProcess app;
+    app.start(program, {QStringLiteral("30")});
+    QVERIFY(app.waitForStarted());
+    const auto pid = std::int32_t(app.processId());
+    QVERIFY(!workspace.runningApplication(pid));
+
+    QVERIFY(workspace.scanIfNew(pid));
+    QCOMPARE(workspace.applicationOf(pid), std::optional<QString>(id));
+    QCOMPARE(launched.count(), 0);  // never inside the caller
+    QVERIFY(!workspace.scanIfNew(pid));
+
+    QTRY_COMPARE(launched.count(), 1);
+    QCOMPARE(launched.at(0).at(0).toString(), id);
+    QCOMPARE(workspace.applicationOf(pid), std::optional<QString>(id));
+    QVERIFY(!workspace.scanIfNew(pid));
+    app.kill();
+    app.waitForFinished();
 }
 
 QTEST_MAIN(TestLinuxWorkspace)

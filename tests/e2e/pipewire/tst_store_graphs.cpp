@@ -1,0 +1,105 @@
+// The program's store on graphs real desktops have: an app playing through a loopback makes no
+// system row of the loopback; a stream pinned to its device is no permission problem (the row
+// says it cannot be changed, the app plays on) and does not stop a scene from lowering every
+// other app.
+#include <QTest>
+
+#include "AudioRig.h"
+#include "StoreProgram.h"
+
+using namespace lk;
+using lk::test::AudioRig;
+using Program = lk::test::StoreProgram;
+
+namespace {
+
+const QString& kAppId = lk::test::kToneAppId;
+
+bool playing(const AudioStore& store, const QString& id) {
+    const auto& apps = store.apps();
+    return std::any_of(apps.begin(), apps.end(),
+                       [&](const SoundSource& s) { return s.id == id && s.isPlaying; });
+}
+
+}  // namespace
+
+class TestStoreGraphs : public QObject {
+    Q_OBJECT
+
+private:
+    QString recorder_;
+
+private slots:
+    void initTestCase() {
+        recorder_ = lk::test::installTonePlayer();
+        QVERIFY(!recorder_.isEmpty());
+    }
+    void cleanup() {
+        QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/larkspindle/defaults.json");
+    }
+
+    void loopbackMakesNoSystemRow() {
+        AudioRig rig;
+        QVERIFY(rig.start(QStringLiteral("pw-loopback"),
+                          {QStringLiteral("-m"), QStringLiteral("[ FL FR ]"),
+                           QStringLiteral("--capture-props=media.class=Audio/Sink "
+                                          "node.name=plumbing")}));
+        QVERIFY(QTest::qWaitFor(
+            [] { return AudioRig::nodes().contains(QLatin1String("\"plumbing\"")); }, 5000));
+        rig.play(rig.tone(), {QStringLiteral("--device=plumbing")});
+        Program program;
+        QTRY_VERIFY_WITH_TIMEOUT(playing(program.store, kAppId), 5000);
+        QTest::qWait(300);
+        QVERIFY(program.store.system().isEmpty());
+    }
+
+    void pinnedAppIsUnchangeableNotAPermissionProblem() {
+        AudioRig rig;
+        rig.record(recorder_);
+        rig.play(rig.tone(), {QStringLiteral("--property=node.dont-reconnect=true")});
+        Program program;
+        QTRY_VERIFY_WITH_TIMEOUT(playing(program.store, kAppId), 5000);
+        program.store.apply(Setting{true, 1.0}, kAppId);
+        QTRY_COMPARE_WITH_TIMEOUT(program.store.unchangeableIDs(), QStringList{kAppId}, 3000);
+        QCOMPARE(program.store.problem(), std::nullopt);
+        QCOMPARE(program.store.permission()->status(), AudioPermission::Status::granted);
+        const double level = rig.levelAhead();
+        QVERIFY2(std::abs(level - AudioRig::kFullRms) < 0.01, qPrintable(QString::number(level)));
+        // Unmuted, nothing is wanted of it any more.
+        program.store.apply(Setting{false, 1.0}, kAppId);
+        QVERIFY(program.store.unchangeableIDs().isEmpty());
+    }
+
+    // Two players with no entry (both "Other system audio"), one of them pinned: a scene that
+    // lowers every other source lowers the plain one and leaves the pinned one be.
+    void sceneLowersEveryOtherAppBesideAPinnedOne() {
+        AudioRig rig;
+        rig.record(recorder_);
+        const QString player = qEnvironmentVariable("LK_PW_SESSION_DIR") + "/lk-player";
+        QFile::remove(player);
+        QVERIFY(QFile::copy(QStringLiteral("/usr/bin/pacat"), player));
+        rig.start(player, {QStringLiteral("--playback"), QStringLiteral("--file-format=wav"),
+                           QStringLiteral("--property=node.dont-reconnect=true"), rig.tone(440)});
+        rig.start(player, {QStringLiteral("--playback"), QStringLiteral("--file-format=wav"),
+                           rig.tone(660)});
+        QVERIFY(rig.waitLevel([](double l) { return l > 0.45; }) > 0.45);
+        Program program;
+        SoundScene scene;
+        scene.id = QStringLiteral("quiet");
+        scene.name = QStringLiteral("Quiet");
+        scene.others = OthersRule::lowered;
+        program.store.activate(scene);
+        QVERIFY(program.store.globalTap());
+        const double expected = std::hypot(AudioRig::kFullRms, AudioRig::kFullRms * 0.2);
+        const double level =
+            rig.waitLevel([&](double l) { return std::abs(l - expected) < 0.01; }, 3000);
+        qInfo("pinned at full and the other lowered: %.4f (expected %.4f)", level, expected);
+        QVERIFY2(std::abs(level - expected) < 0.01, qPrintable(QString::number(level)));
+        QCOMPARE(program.store.problem(), std::nullopt);
+        program.store.deactivateScene();
+        QVERIFY(rig.waitLevel([](double l) { return l > 0.45; }) > 0.45);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreGraphs)
+#include "tst_store_graphs.moc"
