@@ -75,6 +75,13 @@ void Windows::makePopover() {
     connect(popover_, SIGNAL(settingsRequested()), this, SLOT(openSettings()));
     connect(popover_, SIGNAL(quitRequested()), this, SIGNAL(quitRequested()));
     connect(popover_, &QQuickWindow::activeChanged, this, &Windows::popoverActiveChanged);
+    // Its height follows the content (the permission note comes and goes): above a bottom
+    // panel it grows upwards, and it stays inside the screen.
+    connect(popover_, &QWindow::heightChanged, this, [this] {
+        if (useTray_ && popover_->isVisible()) {
+            placePopover();
+        }
+    });
     // How long an open takes to show, for `QT_LOGGING_RULES=lk.ui.debug=true`.
     connect(popover_, &QQuickWindow::frameSwapped, this, [this] {
         if (opening_.isValid()) {
