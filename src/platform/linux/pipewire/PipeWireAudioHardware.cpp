@@ -355,6 +355,7 @@ OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,
 }
 
 void PipeWireAudioHardware::onGraphChanged() {
+    lastServerEvent_.start();
     retainProcessIds();
     settlePending();
     reroute();
@@ -973,7 +974,10 @@ bool PipeWireAudioHardware::serverAnswers() {
     if (silentSince_.isValid() && silentSince_.elapsed() < kSilenceMemoryMs) {
         return false;
     }
-    if (!loop_->sync(kPingTimeout)) {
+    // A busy server (or our own busy process) may miss the round trip while its events still
+    // flow; only one that has said nothing at all for as long is taken as gone quiet.
+    if (!loop_->sync(kPingTimeout) &&
+        (!lastServerEvent_.isValid() || lastServerEvent_.elapsed() >= kPingTimeout.count())) {
         silentSince_.start();
         return false;
     }
