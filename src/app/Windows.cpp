@@ -13,8 +13,8 @@
 #include <QTranslator>
 
 #include "base/Log.h"
+#include "control/SceneController.h"
 #include "platform/Platform.h"
-#include "scenes/SceneController.h"
 #include "store/AudioStore.h"
 #include "ui/MenuBarIcon.h"
 #include "ui/PopoverPlacement.h"

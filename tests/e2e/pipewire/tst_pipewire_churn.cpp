@@ -21,7 +21,8 @@ using lk::test::AudioRig;
 
 namespace {
 
-const QString kRow = QStringLiteral("system:Other system audio");
+// paplay has no desktop entry here: it plays in a row of its own, named as it is called.
+const QString kRow = QStringLiteral("paplay");
 constexpr int kSteadyHz = 100;  // the long-lived player; the clips play 5 kHz, faded in and out
 
 // The level of one frequency in a Hann-windowed block of one channel, as the RMS of a sine of
