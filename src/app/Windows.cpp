@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 #include <QCursor>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -85,9 +86,10 @@ void Windows::makePopover() {
     // How long an open takes to show, for `QT_LOGGING_RULES=lk.ui.debug=true`.
     connect(popover_, &QQuickWindow::frameSwapped, this, [this] {
         if (opening_.isValid()) {
+            // The wall clock too, so a script can time it from the click it sent.
             qCDebug(lkUi).noquote()
                 << "popover: first frame" << QString::number(opening_.nsecsElapsed() / 1e6, 'f', 1)
-                << "ms after the open";
+                << "ms after the open, at" << QDateTime::currentMSecsSinceEpoch() << "ms";
             opening_.invalidate();
         }
     });
