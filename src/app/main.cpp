@@ -12,6 +12,7 @@
 #include "app/DisplayCheck.h"
 #include "app/LinuxServices.h"
 #include "app/SingleInstance.h"
+#include "app/ViewStyle.h"
 #include "app/Windows.h"
 #include "platform/linux/x11/X11KeyTable.h"
 #include "scenes/HotKeyCenter.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Larkspindle"));
     QApplication::setDesktopFileName(QStringLiteral("larkspindle"));
     QApplication::setQuitOnLastWindowClosed(false);
+    lk::chooseViewStyle();
 
     lk::SingleInstance instance(lk::SingleInstance::defaultPath());
     if (const auto status = lk::CommandLine::handOver(instance, arguments)) {
