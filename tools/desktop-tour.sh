@@ -270,12 +270,19 @@ expected=$(python3 -c "print($full * $volume)")
 check "the speakers play it at that volume (RMS $lowered, expected $expected)" \
     near "$lowered" "$expected" 0.5
 shot 05-forty
-xdotool key Escape
-wait_for 50 no_popover
+if w=$(popover); then
+    xdotool windowfocus --sync "$w" 2>/dev/null
+    xdotool key --window "$w" Escape
+fi
+check "Escape closes the popover" wait_for 50 no_popover
 
 # -- Settings from the tray menu ---------------------------------------------------------------
 click_icon 3
 check "a right click on the tray icon opens its menu" wait_for 50 tray_menu
+if ! tray_menu >/dev/null; then
+    click_icon 3
+    check "a second right click opens it" wait_for 50 tray_menu
+fi
 shot 06-tray-menu
 menu_entry 2
 check "the tray menu's Settings… opens Settings" wait_for 100 settings
