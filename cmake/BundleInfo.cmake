@@ -7,6 +7,8 @@ set(LK_PRIVACY_URL "" CACHE STRING "Address of the privacy policy")
 set(LK_FEEDBACK_URL "" CACHE STRING "Address for feedback")
 set(LK_UPDATE_FEED_URL "" CACHE STRING "Address of the update feed (JSON with version and url)")
 set(LK_COPYRIGHT "" CACHE STRING "Copyright notice shown in About")
+set(LK_AUDIO_ACCESS_HELP_URL "" CACHE STRING
+    "Address of the help on giving a Flatpak audio access (the README's section)")
 
 # lk_bundle_info_values(TARGET): gives TARGET the generated header BundleInfoValues.h.
 function(lk_bundle_info_values target)

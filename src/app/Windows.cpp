@@ -270,8 +270,7 @@ void Windows::centreWelcome(QWindow* window) {
 }
 
 void Windows::makeWelcome() {
-    auto model = std::make_unique<WelcomeModel>(*audio_.permission(), platform_.loginItem,
-                                                platform_.workspace);
+    auto model = std::make_unique<WelcomeModel>(*audio_.permission(), platform_.loginItem);
     QQmlComponent component(&engine_, viewUrl(QStringLiteral("welcome/WelcomeWindow.qml")));
     QObject* object = component.createWithInitialProperties(
         {{QStringLiteral("model"), QVariant::fromValue(model.get())}});

@@ -13,9 +13,12 @@
 #include "app/LinuxServices.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/ViewStyle.h"
 #include "app/Windows.h"
+#include "platform/BundleInfo.h"
 #include "platform/linux/x11/X11KeyTable.h"
 #include "scenes/HotKeyCenter.h"
+#include "store/AudioStore.h"
 
 int main(int argc, char** argv) {
     const QStringList arguments = lk::CommandLine::arguments(argc, argv);
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Larkspindle"));
     QApplication::setDesktopFileName(QStringLiteral("larkspindle"));
     QApplication::setQuitOnLastWindowClosed(false);
+    lk::chooseViewStyle();
 
     lk::SingleInstance instance(lk::SingleInstance::defaultPath());
     if (const auto status = lk::CommandLine::handOver(instance, arguments)) {
@@ -45,6 +49,9 @@ int main(int argc, char** argv) {
     // Qt's native virtual key is the X keysym, on X11 and Wayland alike.
     lk::HotKeyCenter::shared().setKeyTranslator(&lk::X11KeyTable::macKeyCode);
     lk::AppDelegate delegate(services.platform(), lk::HotKeyCenter::shared());
+    // Where "Open Settings…" leads while audio access is refused.
+    delegate.audio().permission()->setSettingsAddress(
+        services.info().string(lk::BundleInfo::audioAccessHelpKey));
     lk::Windows windows(delegate.audio(), delegate.scenes(), services.platform(), services.info(),
                         QSystemTrayIcon::isSystemTrayAvailable());
     QObject::connect(&delegate, &lk::AppDelegate::reopenRequested, &windows,

@@ -64,7 +64,7 @@ void AudioPermission::refresh() {
 void AudioPermission::ask() {
     const auto& request = shared_.request();
     if (status_ == Status::denied || !request) {
-        openAudioPrivacy(workspace_);
+        openSettings();
         return;
     }
     QPointer<AudioPermission> self(this);
@@ -83,13 +83,22 @@ void AudioPermission::ask() {
     });
 }
 
-void openAudioPrivacy(Workspace& workspace) {
-    const QUrl url(
-        QStringLiteral(
-            "x-apple.systempreferences:com.apple.preference.security?Privacy_AudioCapture"),
-        QUrl::StrictMode);
-    if (url.isValid()) {
-        workspace.openUrl(url);
+void AudioPermission::setSettingsAddress(const std::optional<QString>& address) {
+    settingsAddress_.reset();
+    if (!address) {
+        return;
+    }
+    // A build's address could name any handler; only a web page is what the button promises.
+    const QUrl url(*address, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty()) {
+        settingsAddress_ = url;
+    }
+}
+
+void openAudioPrivacy(Workspace& workspace, const std::optional<QUrl>& address) {
+    if (address) {
+        workspace.openUrl(*address);
     }
 }
 

@@ -5,13 +5,19 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "platform/PrivacyService.h"
 #include "platform/Workspace.h"
 
 namespace lk {
+
+// Opens the privacy settings page for audio capture at `address`, when there is one. Fire and
+// forget.
+void openAudioPrivacy(Workspace& workspace, const std::optional<QUrl>& address);
 
 class AudioPermission : public QObject {
     Q_OBJECT
@@ -63,6 +69,14 @@ public:
     // Prompts through the service, or opens the privacy settings when refused or unable to.
     void ask();
 
+    // Where the privacy settings are: the page that tells how to give the program audio
+    // access (on Linux, a Flatpak's PipeWire permission). Only a web page (http or https with
+    // a host) is kept; without one there is nowhere to go.
+    void setSettingsAddress(const std::optional<QString>& address);
+    bool canOpenSettings() const { return settingsAddress_.has_value(); }
+    // Opens it; nothing happens without one.
+    void openSettings() { openAudioPrivacy(workspace_, settingsAddress_); }
+
 signals:
     void statusChanged(lk::AudioPermission::Status status);
 
@@ -71,9 +85,7 @@ private:
     Workspace& workspace_;
     Status status_ = Status::unknown;
     std::function<void(Status)> onChange_;
+    std::optional<QUrl> settingsAddress_;
 };
-
-// Opens the privacy settings page for audio capture. Fire and forget.
-void openAudioPrivacy(Workspace& workspace);
 
 }  // namespace lk

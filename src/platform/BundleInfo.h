@@ -18,6 +18,8 @@ public:
     static constexpr const char* privacyKey = "LKPrivacyURL";
     static constexpr const char* feedbackKey = "LKFeedbackURL";
     static constexpr const char* updateFeedKey = "LKUpdateFeedURL";
+    // The page on giving the program audio access, where it can be refused (a Flatpak).
+    static constexpr const char* audioAccessHelpKey = "LKAudioAccessHelpURL";
 
     virtual ~BundleInfo() = default;
     virtual QVariantMap dictionary() const = 0;

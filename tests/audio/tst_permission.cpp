@@ -8,14 +8,16 @@
 #include "platform/sim/SimPrivacyService.h"
 #include "platform/sim/SimWorkspace.h"
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 namespace lk {
 
 using Status = AudioPermission::Status;
 
 namespace {
-const QUrl privacyPage(
-    QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AudioCapture"));
-}
+// The build's page on giving the program audio access.
+const QUrl privacyPage(QStringLiteral("https://example.org/readme#audio-access-in-a-flatpak"));
+}  // namespace
 
 class TestPermission : public QObject {
     Q_OBJECT
@@ -58,6 +60,7 @@ private slots:
         privacy.setPreflightResult(0);
         AudioPermission::Shared shared(privacy);
         AudioPermission permission(shared, workspace);
+        permission.setSettingsAddress(privacyPage.toString());
         workspace.becomeActive();
         QCOMPARE(permission.status(), Status::unknown);
         permission.ask();
@@ -71,6 +74,7 @@ private slots:
         privacy.setHasRequest(false);
         AudioPermission::Shared shared(privacy);
         AudioPermission permission(shared, workspace);
+        permission.setSettingsAddress(privacyPage.toString());
         QCOMPARE(permission.status(), Status::notDetermined);
         permission.ask();
         QCOMPARE(workspace.openedUrls(), QList<QUrl>{privacyPage});
@@ -99,9 +103,43 @@ private slots:
         privacy.setPreflightResult(1);
         AudioPermission::Shared shared(privacy);
         AudioPermission permission(shared, workspace);
+        permission.setSettingsAddress(privacyPage.toString());
         permission.ask();
         QCOMPARE(privacy.requestCalls(), 0);
         QCOMPARE(workspace.openedUrls(), QList<QUrl>{privacyPage});
+    }
+
+    // Only a web page is opened: a build's address naming a file or any other handler would
+    // make the button run something else.
+    void settingsAddressIsOnlyAWebPage_data() {
+        QTest::addColumn<std::optional<QString>>("address");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << std::optional<QString>("https://example.org/help#flatpak")
+                               << true;
+        QTest::newRow("http") << std::optional<QString>("http://example.org/") << true;
+        QTest::newRow("absent") << std::optional<QString>() << false;
+        QTest::newRow("empty") << std::optional<QString>("") << false;
+        QTest::newRow("no host") << std::optional<QString>("https:///help") << false;
+        QTest::newRow("file") << std::optional<QString>("file:///etc/passwd") << false;
+        QTest::newRow("our scheme") << std::optional<QString>("larkspindle://scene/1") << false;
+        QTest::newRow("script") << std::optional<QString>("javascript:alert(1)") << false;
+        QTest::newRow("not an address") << std::optional<QString>("https://exa mple.org") << false;
+    }
+    void settingsAddressIsOnlyAWebPage() {
+        QFETCH(std::optional<QString>, address);
+        QFETCH(bool, opened);
+        SimPrivacyService privacy;
+        SimWorkspace workspace;
+        privacy.setPreflightResult(1);
+        AudioPermission::Shared shared(privacy);
+        AudioPermission permission(shared, workspace);
+        permission.setSettingsAddress(address);
+        QCOMPARE(permission.canOpenSettings(), opened);
+        permission.ask();
+        permission.openSettings();
+        const QList<QUrl> expected =
+            opened ? QList<QUrl>{QUrl(*address), QUrl(*address)} : QList<QUrl>();
+        QCOMPARE(workspace.openedUrls(), expected);
     }
 
     void askRequestsAndRefreshesOnTheMainThreadWhenDone_data() {

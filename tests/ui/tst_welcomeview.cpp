@@ -19,6 +19,9 @@ constexpr std::intptr_t granted = 0;
 constexpr std::intptr_t refused = 1;
 constexpr std::intptr_t undecided = 2;
 
+// The build's page on giving the program audio access.
+const QString helpPage = QStringLiteral("https://example.org/readme#audio-access-in-a-flatpak");
+
 }  // namespace
 
 class TestWelcomeView : public QObject {
@@ -42,8 +45,9 @@ class TestWelcomeView : public QObject {
                       s.loginItem().setStatus(LoginItemStatus::enabled);
                   }
               }) {
-            model = std::make_unique<WelcomeModel>(
-                *view.store().permission(), view.system().loginItem(), view.system().workspace());
+            view.store().permission()->setSettingsAddress(helpPage);
+            model = std::make_unique<WelcomeModel>(*view.store().permission(),
+                                                   view.system().loginItem());
         }
         QQuickWindow* load() {
             return view.load(QStringLiteral("welcome/WelcomeWindow.qml"),
@@ -121,9 +125,17 @@ private slots:
         QVERIFY(rig.load());
         rig.view.click(rig.view.find("openSettingsButton"));
         QCOMPARE(rig.view.system().privacy().requestCalls(), 0);
-        QCOMPARE(rig.view.system().workspace().openedUrls(),
-                 QList<QUrl>{QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference."
-                                                 "security?Privacy_AudioCapture"))});
+        QCOMPARE(rig.view.system().workspace().openedUrls(), QList<QUrl>{QUrl(helpPage)});
+    }
+
+    void noOpenSettingsWithoutSomewhereToGo() {
+        Rig rig(refused);
+        rig.view.store().permission()->setSettingsAddress(std::nullopt);
+        rig.model = std::make_unique<WelcomeModel>(*rig.view.store().permission(),
+                                                   rig.view.system().loginItem());
+        QVERIFY(rig.load());
+        QVERIFY(!rig.shown("openSettingsButton"));
+        QVERIFY(rig.shown("accessText"));
     }
 
     void returnPressesTheButton_data() {

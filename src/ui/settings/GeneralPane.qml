@@ -42,11 +42,10 @@ Item {
                 objectName: "updateRow"
                 title: qsTr("Software updates")
                 subtitle: root.model.updates.status
-                Button {
+                FormButton {
                     objectName: "checkForUpdates"
                     text: qsTr("Check for Updates")
                     enabled: root.model.updates.isConfigured && !root.model.updates.isChecking
-                    Accessible.name: text
                     onClicked: root.model.updates.check()
                 }
             }
@@ -71,11 +70,10 @@ Item {
             FormRow {
                 title: qsTr("System audio access")
                 subtitle: qsTr("Needed to capture and change each app’s audio.")
-                Button {
+                FormButton {
                     objectName: "openSoundSettings"
                     visible: root.model.canOpenSoundSettings
                     text: qsTr("Open Settings…")
-                    Accessible.name: text
                     onClicked: root.model.openSoundSettings()
                 }
             }

@@ -13,9 +13,8 @@ bool WelcomeModel::isNeeded(const Defaults& defaults, Status status) {
     return !finished || status == Status::notDetermined;
 }
 
-WelcomeModel::WelcomeModel(AudioPermission& permission, LoginItem& loginItem, Workspace& workspace,
-                           QObject* parent)
-    : QObject(parent), permission_(permission), workspace_(workspace), launchAtLogin_(loginItem) {
+WelcomeModel::WelcomeModel(AudioPermission& permission, LoginItem& loginItem, QObject* parent)
+    : QObject(parent), permission_(permission), launchAtLogin_(loginItem) {
     connect(&permission, &AudioPermission::statusChanged, this, &WelcomeModel::statusChanged);
 }
 
@@ -50,7 +49,7 @@ QString WelcomeModel::whereItLives() const {
 }
 
 void WelcomeModel::openSettings() {
-    openAudioPrivacy(workspace_);
+    permission_.openSettings();
 }
 
 }  // namespace lk

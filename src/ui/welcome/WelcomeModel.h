@@ -14,7 +14,6 @@ namespace lk {
 
 class Defaults;
 class LoginItem;
-class Workspace;
 
 class WelcomeModel : public QObject {
     Q_OBJECT
@@ -25,6 +24,8 @@ class WelcomeModel : public QObject {
     Q_PROPERTY(QString access READ access NOTIFY statusChanged)
     Q_PROPERTY(QString accessText READ accessText NOTIFY statusChanged)
     Q_PROPERTY(QString doneLabel READ doneLabel NOTIFY statusChanged)
+    // Whether "Open Settings…" has somewhere to go while access is refused.
+    Q_PROPERTY(bool canOpenSettings READ canOpenSettings CONSTANT)
     Q_PROPERTY(QString lead READ lead CONSTANT)
     Q_PROPERTY(QString whereItLives READ whereItLives CONSTANT)
     Q_PROPERTY(lk::LoginSwitch* launchAtLogin READ launchAtLogin CONSTANT)
@@ -34,12 +35,12 @@ public:
     static bool isNeeded(const Defaults& defaults, AudioPermission::Status status);
 
     // The login switch reads the login item now.
-    WelcomeModel(AudioPermission& permission, LoginItem& loginItem, Workspace& workspace,
-                 QObject* parent = nullptr);
+    WelcomeModel(AudioPermission& permission, LoginItem& loginItem, QObject* parent = nullptr);
 
     QString access() const;
     QString accessText() const;
     QString doneLabel() const;
+    bool canOpenSettings() const { return permission_.canOpenSettings(); }
     QString lead() const;
     QString whereItLives() const;
     LoginSwitch* launchAtLogin() { return &launchAtLogin_; }
@@ -56,7 +57,6 @@ signals:
 
 private:
     AudioPermission& permission_;
-    Workspace& workspace_;
     LoginSwitch launchAtLogin_;
 };
 

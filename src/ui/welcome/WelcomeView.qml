@@ -151,20 +151,18 @@ Item {
                                 Accessible.ignored: true
                             }
                         }
-                        Button {
+                        FormButton {
                             id: openSettings
                             objectName: "openSettingsButton"
-                            visible: root.model.access === "openSettings"
+                            visible: root.model.access === "openSettings" && root.model.canOpenSettings
                             text: qsTr("Open Settings…")
-                            Accessible.name: text
                             onClicked: root.model.openSettings()
                         }
-                        Button {
+                        FormButton {
                             id: allow
                             objectName: "allowButton"
                             visible: root.model.access === "allow"
                             text: qsTr("Allow…")
-                            Accessible.name: text
                             onClicked: root.model.allow()
                         }
                     }

@@ -4,18 +4,56 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QQuickWindow>
 #include <QTest>
 #include <cstdio>
 
 #include "Shots.h"
+#include "app/ViewStyle.h"
 #include "ui/Colors.h"
 #include "ui/ViewEngine.h"
 
+namespace {
+
+// On a dark desktop the platform theme hands its palette to Qt Quick's controls as well as to
+// the application; here the palette is only the application's, so the window gets it too.
+void givePalette(QQuickWindow* window, const QPalette& palette) {
+    auto* target = window->property("palette").value<QObject*>();
+    if (!target) {
+        return;
+    }
+    static const std::pair<const char*, QPalette::ColorRole> roles[] = {
+        {"window", QPalette::Window},
+        {"windowText", QPalette::WindowText},
+        {"base", QPalette::Base},
+        {"alternateBase", QPalette::AlternateBase},
+        {"text", QPalette::Text},
+        {"button", QPalette::Button},
+        {"buttonText", QPalette::ButtonText},
+        {"brightText", QPalette::BrightText},
+        {"highlight", QPalette::Highlight},
+        {"highlightedText", QPalette::HighlightedText},
+        {"toolTipBase", QPalette::ToolTipBase},
+        {"toolTipText", QPalette::ToolTipText},
+        {"placeholderText", QPalette::PlaceholderText},
+        {"light", QPalette::Light},
+        {"midlight", QPalette::Midlight},
+        {"mid", QPalette::Mid},
+        {"dark", QPalette::Dark},
+        {"shadow", QPalette::Shadow},
+    };
+    for (const auto& [name, role] : roles) {
+        target->setProperty(name, palette.color(QPalette::Active, role));
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QApplication app(argc, argv);
-    // Drawn as the program draws them.
+    // Drawn as the program draws them, in its own style, so the pictures show what users see.
     lk::chooseViewRenderer();
+    lk::chooseViewStyle();
     const QStringList args = QApplication::arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIR [NAME_PREFIX...]\n", argv[0]);
@@ -43,6 +81,9 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s: the window did not load\n", qPrintable(shot.name));
                 ++failed;
                 continue;
+            }
+            if (dark) {
+                givePalette(window, lk::Colors::darkPalette());
             }
             // Animations (the spring, the playing indicator) get a moment to land.
             rig.settle();

@@ -18,8 +18,8 @@ struct Extras : QObject {
 };
 
 QQuickWindow* welcome(ViewRig& rig) {
-    auto* model = new WelcomeModel(*rig.store().permission(), rig.system().loginItem(),
-                                   rig.system().workspace(), &rig.engine());
+    auto* model =
+        new WelcomeModel(*rig.store().permission(), rig.system().loginItem(), &rig.engine());
     return rig.load(QStringLiteral("welcome/WelcomeWindow.qml"),
                     {{QStringLiteral("model"), QVariant::fromValue(model)}});
 }

@@ -11,7 +11,7 @@ BuiltBundleInfo::BuiltBundleInfo() {
         {shortVersionKey, built::shortVersion}, {buildVersionKey, built::buildNumber},
         {websiteKey, built::websiteUrl},        {privacyKey, built::privacyUrl},
         {feedbackKey, built::feedbackUrl},      {updateFeedKey, built::updateFeedUrl},
-        {copyrightKey, built::copyright},
+        {copyrightKey, built::copyright},       {audioAccessHelpKey, built::audioAccessHelpUrl},
     };
     for (const auto& [key, value] : table) {
         const QString text = QString::fromUtf8(value);
