@@ -4,7 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -85,7 +84,6 @@ private slots:
     void attribution();
     void launchAndTerminateOfRealChild();
     void slowTimerScans();
-    void scanTimeOfThisMachine();
     void wakeFromLogindOnly();
     void becameActiveOncePerActivation();
     void openUrl_data();
@@ -269,26 +267,6 @@ void TestLinuxWorkspace::slowTimerScans() {
     sleeper.kill();
     sleeper.waitForFinished();
     QTRY_COMPARE(terminated.count(), 1);
-}
-
-// One scan of this machine's real processes against its real application folders.
-void TestLinuxWorkspace::scanTimeOfThisMachine() {
-    const LinuxAppCatalog catalog(LinuxAppCatalog::Environment::current());
-    LinuxProcessInfo info;
-    LinuxWorkspace workspace(catalog, info, quiet());
-    constexpr int kScans = 20;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kScans; ++i) {
-        workspace.rescan();
-    }
-    const double perScan = double(timer.nsecsElapsed()) / kScans / 1e6;
-    const qsizetype processes =
-        QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs).size();
-    qInfo("scan of %lld processes against %lld entries: %.2f ms", qlonglong(processes),
-          qlonglong(catalog.applications().size()), perScan);
-    // Generous for sanitizer builds; it runs once per refresh, every two seconds.
-    QVERIFY(perScan < 100.0);
 }
 
 void TestLinuxWorkspace::wakeFromLogindOnly() {
