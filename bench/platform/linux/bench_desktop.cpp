@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <optional>
 
+#include "Translations.h"
 #include "platform/linux/desktop/LinuxAppCatalog.h"
 #include "platform/linux/desktop/LinuxProcessInfo.h"
 #include "platform/linux/desktop/LinuxWorkspace.h"
@@ -62,15 +63,7 @@ void catalogFirstScan(benchmark::State& state) {
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/share/applications");
     QDir().mkpath(folder);
-    QByteArray translations;
-    for (const char* lang :
-         {"af", "ar", "be", "bg", "ca", "cs", "da", "de",    "el",   "en_GB", "eo", "es",
-          "et", "eu", "fa", "fi", "fr", "ga", "gl", "he",    "hr",   "hu",    "id", "it",
-          "ja", "kk", "ko", "lt", "lv", "nb", "nl", "pl",    "pt",   "pt_BR", "ro", "ru",
-          "sk", "sl", "sr", "sv", "tr", "uk", "vi", "zh_CN", "zh_TW"}) {
-        translations += QByteArray("Name[") + lang + "]=Name " + lang + "\nComment[" + lang +
-                        "]=A longer comment in this language, as real entries carry\n";
-    }
+    const QByteArray translations = fullSetOfTranslations();
     constexpr int kEntries = 300;
     for (int i = 0; i < kEntries; ++i) {
         QFile file(folder + QStringLiteral("/org.example.App%1.desktop").arg(i));

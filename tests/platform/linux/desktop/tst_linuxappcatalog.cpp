@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "TestFile.h"
+#include "Translations.h"
 #include "platform/linux/desktop/CanonicalAppIds.h"
 #include "platform/linux/desktop/DesktopEntry.h"
 #include "platform/linux/desktop/LinuxAppCatalog.h"
@@ -292,15 +293,7 @@ void TestLinuxAppCatalog::changedFolderIsReadAgain() {
 // A few hundred entries the size of real ones (dozens of translations each).
 void TestLinuxAppCatalog::manyFullSizeEntries() {
     Fixture fx;
-    QByteArray translations;
-    for (const char* lang :
-         {"af", "ar", "be", "bg", "ca", "cs", "da", "de",    "el",   "en_GB", "eo", "es",
-          "et", "eu", "fa", "fi", "fr", "ga", "gl", "he",    "hr",   "hu",    "id", "it",
-          "ja", "kk", "ko", "lt", "lv", "nb", "nl", "pl",    "pt",   "pt_BR", "ro", "ru",
-          "sk", "sl", "sr", "sv", "tr", "uk", "vi", "zh_CN", "zh_TW"}) {
-        translations += QByteArray("Name[") + lang + "]=Name " + lang + "\nComment[" + lang +
-                        "]=A longer comment in this language, as real entries carry\n";
-    }
+    const QByteArray translations = fullSetOfTranslations();
     constexpr int kEntries = 300;
     for (int i = 0; i < kEntries; ++i) {
         const QString folder = i % 3 == 0 ? fx.user() : fx.sys2();
