@@ -77,8 +77,24 @@ done
 [ -n "$icon" ] || { echo "no tray icon"; cat "$work/app.log"; exit 1; }
 shown=$(date +%s.%N)
 sleep 5
-click() { xdotool mousemove --window "$icon" 5 5 click 1; sleep 0.6; }
+clicks=()
+click() {
+    clicks+=("$(date +%s%3N)")
+    xdotool mousemove --window "$icon" 5 5 click 1
+    sleep 0.6
+}
+# Per open: the program's time from the open to its frame, and the wall time from the click.
 opened() { grep -o 'first frame [0-9.]* ms' "$work/app.log" | awk '{print $3}'; }
+from_click() {
+    local frames i=0 c f out=""
+    mapfile -t frames < <(grep -o 'at [0-9]* ms' "$work/app.log" | awk '{print $2}')
+    for f in "${frames[@]}"; do
+        # The latest click sent before this frame.
+        for c in "${clicks[@]}"; do [ "$c" -le "$f" ] && i=$c; done
+        out+="$((f - i)) "
+    done
+    echo "$out"
+}
 
 echo "== Larkspindle ($players players playing)"
 echo "tray icon mapped $(awk -v a="$launched" -v b="$shown" 'BEGIN { printf "%.2f", b - a }') s after launch"
@@ -92,6 +108,7 @@ echo "after one open: $(memory $app)"
 echo "CPU, popover open: $(cpu_percent $app) % of a core"
 for _ in 1 2 3 4 5 6; do click; click; done
 echo "click to first frame, warm opens: $(opened | tail -n +2 | tr '\n' ' ')ms"
+echo "wall time from the xdotool click to each open's first frame: $(from_click)ms"
 click
 echo "CPU, popover closed again: $(cpu_percent $app) % of a core"
 

@@ -41,7 +41,7 @@ Item {
         id: pulse
         interval: 300
         repeat: true
-        running: root.visible && root.Window.window !== null && root.Window.window.visible
+        running: root.visible && root.Window.visibility !== Window.Hidden
         onTriggered: root.lit = (root.lit + 1) % 4
     }
 }

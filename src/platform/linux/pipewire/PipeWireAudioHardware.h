@@ -132,6 +132,7 @@ private:
     // predecessor's pipeline, so the tapped streams never leave it.
     std::vector<std::unique_ptr<Pipeline>> pipelines_;
     QTimer reaper_;
+    QElapsedTimer lastServerEvent_;         // PipeWire thread, loop locked: the graph last changed
     QElapsedTimer silentSince_;             // when the server last left a round trip unanswered
     std::map<std::uint32_t, Moved> moved_;  // stream node → what we wrote
     // Our writes the server has not echoed yet: (subject, key) → value, absent for a removal.
