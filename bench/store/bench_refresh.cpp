@@ -72,6 +72,11 @@ void refresh(benchmark::State& state) {
     }
     for (auto _ : state) {
         store.refresh();
+        // The simulation logs every call for behaviour tests; a log that grows without end is
+        // no cost of the store's.
+        if (state.iterations() % 64 == 0) {
+            audio.clearCalls();
+        }
     }
     state.SetComplexityN(processes);
 }

@@ -330,7 +330,11 @@ void AudioStore::updateRows() {
         if (!index_.byID().contains(key) &&
             std::none_of(systemNames.begin(), systemNames.end(),
                          [&](const auto& entry) { return entry.first == key; })) {
-            systemNames.append({key, SystemSoundName::name(p, process_)});
+            // A system key names its group already; read again only for one keyed before
+            // the installed list changed.
+            static constexpr QStringView kSystem = u"system:";
+            systemNames.append({key, key.startsWith(kSystem) ? key.mid(kSystem.size())
+                                                             : SystemSoundName::name(p, process_)});
         }
     }
 

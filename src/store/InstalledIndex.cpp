@@ -7,6 +7,13 @@
 
 namespace lk {
 
+namespace {
+
+// Processes come and go by the thousand over a long session; what is remembered stays small.
+constexpr qsizetype kMaxRemembered = 4096;
+
+}  // namespace
+
 InstalledIndex::InstalledIndex(const QList<InstalledApp>& installed) {
     byID_.reserve(installed.size());
     for (const InstalledApp& app : installed) {
@@ -64,7 +71,18 @@ QString InstalledIndex::key(const AudioProcess& process, ProcessInfo& processInf
             return *byPath;
         }
     }
-    return QStringLiteral("system:") + SystemSoundName::name(process, processInfo);
+    const std::optional<QString> shortName = ProcessLookup::name(processInfo, pid);
+    // Words are read the same in either field; a NUL never is part of one.
+    const QString text =
+        process.bundleID.value_or(QString()) + QChar(u'\0') + shortName.value_or(QString());
+    if (const auto it = systemKeys_.constFind(text); it != systemKeys_.constEnd()) {
+        return *it;
+    }
+    if (systemKeys_.size() >= kMaxRemembered) {
+        systemKeys_.clear();
+    }
+    return *systemKeys_.insert(
+        text, QStringLiteral("system:") + SystemSoundName::name(process.bundleID, shortName));
 }
 
 std::optional<QString> InstalledIndex::keyForPath(std::int32_t pid,
@@ -74,6 +92,12 @@ std::optional<QString> InstalledIndex::keyForPath(std::int32_t pid,
         return std::nullopt;
     }
     const QString path = ProcessLookup::text(buffer);
+    if (const auto it = keyOfPath_.constFind(path); it != keyOfPath_.constEnd()) {
+        return *it;
+    }
+    if (keyOfPath_.size() >= kMaxRemembered) {
+        keyOfPath_.clear();
+    }
     // The first installed bundle (in installed order) whose folder holds the path.
     std::optional<qsizetype> first;
     for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
@@ -82,10 +106,8 @@ std::optional<QString> InstalledIndex::keyForPath(std::int32_t pid,
             first = *it;
         }
     }
-    if (!first) {
-        return std::nullopt;
-    }
-    return byPath_.at(*first).second;
+    return *keyOfPath_.insert(
+        path, first ? std::optional<QString>(byPath_.at(*first).second) : std::nullopt);
 }
 
 }  // namespace lk

@@ -36,6 +36,10 @@ private:
     // Bundle path + "/" → its first place in byPath_, so a process's path is matched by
     // looking up its own folders instead of trying every installed app.
     QHash<QString, qsizetype> pathIndex_;
+    // What keyForPath and the system group found for each executable and name, asked again
+    // for every process at every refresh; both depend on the text alone.
+    mutable QHash<QString, std::optional<QString>> keyOfPath_;
+    mutable QHash<QString, QString> systemKeys_;
 };
 
 }  // namespace lk

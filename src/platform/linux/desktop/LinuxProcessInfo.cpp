@@ -1,11 +1,13 @@
 #include "platform/linux/desktop/LinuxProcessInfo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/linux/desktop/BundleFolder.h"
@@ -67,7 +69,8 @@ int copyOut(const QByteArray& bytes, char* buffer, std::uint32_t size) {
 
 }  // namespace
 
-LinuxProcessInfo::LinuxProcessInfo(QString procRoot) : root_(std::move(procRoot)) {}
+LinuxProcessInfo::LinuxProcessInfo(QString procRoot)
+    : root_(std::move(procRoot)), rootBytes_(QFile::encodeName(root_)) {}
 
 QString LinuxProcessInfo::entry(std::int32_t pid, const char* name) const {
     return root_ + u'/' + QString::number(pid) + u'/' + QLatin1String(name);
@@ -97,7 +100,61 @@ int LinuxProcessInfo::procName(std::int32_t pid, char* buffer, std::uint32_t siz
     return copyOut(*comm, buffer, size);
 }
 
-std::optional<QString> LinuxProcessInfo::executablePath(std::int32_t pid) const {
+std::vector<LinuxProcessInfo::Listed> LinuxProcessInfo::list() const {
+    std::vector<Listed> out;
+    DIR* dir = ::opendir(rootBytes_.constData());
+    if (dir == nullptr) {
+        return out;
+    }
+    while (const dirent* item = ::readdir(dir)) {
+        const char* name = item->d_name;
+        if (*name < '1' || *name > '9') {
+            continue;
+        }
+        std::int64_t pid = 0;
+        for (; *name >= '0' && *name <= '9' && pid <= INT32_MAX; ++name) {
+            pid = pid * 10 + (*name - '0');
+        }
+        if (*name == '\0' && pid <= INT32_MAX) {
+            out.push_back({std::int32_t(pid), std::uint64_t(item->d_ino)});
+        }
+    }
+    ::closedir(dir);
+    return out;
+}
+
+std::optional<LinuxProcessInfo::Stat> LinuxProcessInfo::stat(std::int32_t pid) const {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const auto line = readSmall(entry(pid, "stat"), 4096);
+    if (!line) {
+        return std::nullopt;
+    }
+    // "PID (COMM) STATE PPID …": the name may hold spaces and parentheses, so skip to the last ")".
+    const qsizetype close = line->lastIndexOf(')');
+    if (close < 0) {
+        return std::nullopt;
+    }
+    const QList<QByteArray> fields = line->mid(close + 1).simplified().split(' ');
+    if (fields.size() < 2) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int ppid = fields[1].toInt(&ok);
+    if (!ok || ppid < 0) {
+        return std::nullopt;
+    }
+    // Fields 9 and 22 of the line, the 7th and 20th after the name.
+    constexpr qsizetype kFlags = 6;
+    constexpr qsizetype kStartTime = 19;
+    constexpr std::uint64_t kKernelThread = 0x00200000;  // PF_KTHREAD
+    const std::uint64_t flags = fields.size() > kFlags ? fields[kFlags].toULongLong() : 0;
+    const std::uint64_t start = fields.size() > kStartTime ? fields[kStartTime].toULongLong() : 0;
+    return Stat{ppid, start, (flags & kKernelThread) != 0};
+}
+
+std::optional<QByteArray> LinuxProcessInfo::executableLink(std::int32_t pid) const {
     if (pid <= 0) {
         return std::nullopt;
     }
@@ -107,12 +164,43 @@ std::optional<QString> LinuxProcessInfo::executablePath(std::int32_t pid) const 
     if (n <= 0 || n >= ssize_t(sizeof link)) {
         return std::nullopt;
     }
-    QString target = QFile::decodeName(QByteArray(link, n));
+    return QByteArray(link, n);
+}
+
+bool LinuxProcessInfo::executableLinkIs(std::int32_t pid,
+                                        const std::optional<QByteArray>& link) const {
+    if (pid <= 0) {
+        return !link;
+    }
+    // Called for every process on every scan: a stack path and buffer, one system call.
+    char path[4096];
+    const int length = std::snprintf(path, sizeof path, "%s/%d/exe", rootBytes_.constData(), pid);
+    if (length <= 0 || length >= int(sizeof path)) {
+        return false;
+    }
+    char target[4096];
+    const ssize_t n = ::readlink(path, target, sizeof target);
+    if (n <= 0 || n >= ssize_t(sizeof target)) {
+        return !link;
+    }
+    return link && link->size() == n && std::memcmp(link->constData(), target, size_t(n)) == 0;
+}
+
+QString LinuxProcessInfo::pathOfLink(const QByteArray& link) {
+    QString target = QFile::decodeName(link);
     // The kernel marks a replaced or removed executable (an upgrade in place) this way.
     if (target.endsWith(u" (deleted)")) {
         target.chop(10);
     }
     return target;
+}
+
+std::optional<QString> LinuxProcessInfo::executablePath(std::int32_t pid) const {
+    const auto link = executableLink(pid);
+    if (!link) {
+        return std::nullopt;
+    }
+    return pathOfLink(*link);
 }
 
 int LinuxProcessInfo::procPidPath(std::int32_t pid, char* buffer, std::uint32_t size) {
@@ -124,28 +212,8 @@ int LinuxProcessInfo::procPidPath(std::int32_t pid, char* buffer, std::uint32_t 
 }
 
 std::optional<std::int32_t> LinuxProcessInfo::parentPid(std::int32_t pid) const {
-    if (pid <= 0) {
-        return std::nullopt;
-    }
-    const auto stat = readSmall(entry(pid, "stat"), 4096);
-    if (!stat) {
-        return std::nullopt;
-    }
-    // "PID (COMM) STATE PPID …": the name may hold spaces and parentheses, so skip to the last ")".
-    const qsizetype close = stat->lastIndexOf(')');
-    if (close < 0) {
-        return std::nullopt;
-    }
-    const QList<QByteArray> fields = stat->mid(close + 1).simplified().split(' ');
-    if (fields.size() < 2) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const int ppid = fields[1].toInt(&ok);
-    if (!ok || ppid < 0) {
-        return std::nullopt;
-    }
-    return ppid;
+    const auto line = stat(pid);
+    return line ? std::optional<std::int32_t>(line->parent) : std::nullopt;
 }
 
 std::optional<AppScope> LinuxProcessInfo::appScope(std::int32_t pid) const {

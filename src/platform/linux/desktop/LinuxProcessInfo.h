@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/ProcessInfo.h"
 #include "platform/linux/desktop/AppScope.h"
@@ -33,6 +34,28 @@ public:
         isApplication_ = std::move(isApplication);
     }
 
+    // One reading of the process folder: each pid with its entry's inode number, which a new
+    // process taking the pid always changes (and memory pressure sometimes does on its own).
+    struct Listed {
+        std::int32_t pid;
+        std::uint64_t inode;
+    };
+    std::vector<Listed> list() const;
+    // From the stat line: the parent, the start time in clock ticks after boot (0 when the
+    // line has none), which tells a process from a later one given the same pid, and whether
+    // it is one of the kernel's own threads (which never run a program).
+    struct Stat {
+        std::int32_t parent;
+        std::uint64_t startTime;
+        bool kernelThread;
+    };
+    std::optional<Stat> stat(std::int32_t pid) const;
+    // The exe link as the kernel writes it; what executablePath is made from.
+    std::optional<QByteArray> executableLink(std::int32_t pid) const;
+    // Whether the exe link still reads `link` (no exec since), without allocating.
+    bool executableLinkIs(std::int32_t pid, const std::optional<QByteArray>& link) const;
+    static QString pathOfLink(const QByteArray& link);
+
     // The pieces the workspace shares.
     std::optional<QString> executablePath(std::int32_t pid) const;
     std::optional<std::int32_t> parentPid(std::int32_t pid) const;
@@ -53,6 +76,7 @@ private:
     std::int32_t outermost(std::int32_t pid, const std::function<bool(std::int32_t)>& same) const;
 
     QString root_;
+    QByteArray rootBytes_;  // root_ as the file system names it
     std::function<bool(std::int32_t)> isApplication_;
 };
 

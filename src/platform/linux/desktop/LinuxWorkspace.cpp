@@ -118,45 +118,98 @@ LinuxWorkspace::~LinuxWorkspace() {
     process_.setApplicationTest({});
 }
 
-std::map<std::int32_t, RunningApp> LinuxWorkspace::scan(std::optional<std::int32_t> chainOf) const {
+bool LinuxWorkspace::readFacts(std::int32_t pid, std::uint64_t inode, ProcessFacts& facts) {
+    facts.fresh = false;
+    if (facts.inode != inode || facts.inode == 0) {
+        // A new entry: a new process, or the same one after its entry was dropped from memory.
+        const auto stat = process_.stat(pid);
+        if (!stat) {
+            return false;
+        }
+        if (facts.inode == 0 || stat->startTime != facts.startTime) {
+            facts = ProcessFacts{};
+            facts.startTime = stat->startTime;
+            facts.kernelThread = stat->kernelThread;
+            facts.fresh = true;
+        }
+        facts.inode = inode;
+        facts.parent = stat->parent;
+    }
+    if (facts.kernelThread) {
+        return true;
+    }
+    if (facts.fresh || !process_.executableLinkIs(pid, facts.link)) {
+        // New, or it ran another program since (a launcher script handing over).
+        const auto link = process_.executableLink(pid);
+        facts.exe = link ? std::optional(LinuxProcessInfo::pathOfLink(*link)) : std::nullopt;
+        if (!facts.fresh) {
+            facts.flatpak.reset();
+            facts.appFolder.reset();
+            facts.scopeSettled = false;
+        }
+        facts.link = link;
+    }
+    if (!facts.scopeSettled && facts.exe) {
+        auto scope = process_.appScope(pid);
+        facts.scopeSettled = !facts.fresh && scope == facts.scope;
+        facts.scope = std::move(scope);
+    }
+    return true;
+}
+
+std::map<std::int32_t, RunningApp> LinuxWorkspace::scan(std::optional<std::int32_t> chainOf) {
     const QList<LinuxAppCatalog::Application>& apps = catalog_.applications();
     if (lookupGeneration_ != catalog_.generation()) {
         buildLookup(apps);
     }
 
-    // One pass over /proc gathers what each process says of itself.
-    std::map<std::int32_t, ProcessFacts> facts;
-    QStringList names;
+    std::vector<LinuxProcessInfo::Listed> listed;
     if (chainOf) {
         // A process and its ancestors: all that decides what the process is.
-        for (std::optional<std::int32_t> pid = chainOf; pid && *pid > 1 && names.size() < 64;
+        for (std::optional<std::int32_t> pid = chainOf; pid && *pid > 1 && listed.size() < 64;
              pid = process_.parentPid(*pid)) {
-            names.append(QString::number(*pid));
+            // Its entry's inode is not known without a listing: its facts are read anew.
+            known_.erase(*pid);
+            listed.push_back({*pid, 1});
         }
     } else {
-        names = QDir(process_.procRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        listed = process_.list();
         scanned_.clear();
     }
-    for (const QString& name : names) {
-        bool ok = false;
-        const int pid = name.toInt(&ok);
-        if (!ok || pid <= 0) {
-            continue;
-        }
+    std::map<std::int32_t, ProcessFacts> next;
+    for (const auto& [pid, inode] : listed) {
         if (!chainOf) {
             scanned_.insert(pid);
         }
-        auto exe = process_.executablePath(pid);
-        if (!exe) {
-            continue;  // a kernel thread, one that just exited, or another user's
+        ProcessFacts facts;
+        if (auto it = known_.find(pid); it != known_.end()) {
+            facts = std::move(it->second);
         }
-        facts.emplace(pid, ProcessFacts{std::move(exe), process_.parentPid(pid),
-                                        process_.appScope(pid), std::nullopt});
+        if (readFacts(pid, inode, facts)) {
+            next.emplace(pid, std::move(facts));
+        }
     }
+    if (chainOf) {
+        next.merge(known_);  // the rest as the last scan left it, for the chain's parents
+    }
+    // A parent that has gone or whose pid a newer process took: the process has a new one.
+    for (auto& [pid, f] : next) {
+        if (f.fresh || !f.parent || *f.parent == 0) {
+            continue;
+        }
+        const auto parent = next.find(*f.parent);
+        if (parent == next.end() || parent->second.fresh) {
+            if (const auto stat = process_.stat(pid)) {
+                f.parent = stat->parent;
+            }
+        }
+    }
+    known_ = std::move(next);
+    std::map<std::int32_t, ProcessFacts>& facts = known_;
 
     auto flatpakOf = [&](std::int32_t pid) -> std::optional<QString> {
         auto it = facts.find(pid);
-        if (it == facts.end()) {
+        if (it == facts.end() || !it->second.exe) {
             return std::nullopt;
         }
         if (!it->second.flatpak) {
@@ -177,6 +230,13 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan(std::optional<std::int32
 
     std::map<std::int32_t, RunningApp> out;
     for (const auto& [pid, f] : facts) {
+        if (!f.exe) {
+            continue;  // a kernel thread, one that just exited, or another user's
+        }
+        if (chainOf && std::none_of(listed.begin(), listed.end(),
+                                    [pid = pid](const auto& p) { return p.pid == pid; })) {
+            continue;
+        }
         std::optional<qsizetype> index;
         bool leader = true;
         // The entry's own program first: a player started in a terminal's app scope is the
@@ -193,7 +253,8 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan(std::optional<std::int32
                 leader = p == nullptr || !p->scope || p->scope->unitPath != f.scope->unitPath;
             }
         }
-        if (!index) {
+        // Sandboxes are only looked into while a flatpak app is installed.
+        if (!index && !byFlatpak_.isEmpty()) {
             if (const auto flatpak = flatpakOf(pid)) {
                 if (auto it = byFlatpak_.find(*flatpak); it != byFlatpak_.end()) {
                     index = it.value();
@@ -214,10 +275,10 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan(std::optional<std::int32
         }
         if (!index && WrapperScript::isSharedRuntime(*f.exe)) {
             // A runtime started with an app's folder (`electron /usr/lib/app/app.asar`).
-            if (const auto folder = appFolderArgument(pid)) {
+            if (const auto folder = appFolderOf(pid)) {
                 if (auto it = byFolder_.find(*folder); it != byFolder_.end()) {
                     index = it.value();
-                    leader = !f.parent || appFolderArgument(*f.parent) != folder;
+                    leader = !f.parent || appFolderOf(*f.parent) != folder;
                 }
             }
         }
@@ -388,6 +449,17 @@ std::optional<QString> LinuxWorkspace::appFolderArgument(std::int32_t pid) const
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> LinuxWorkspace::appFolderOf(std::int32_t pid) {
+    const auto it = known_.find(pid);
+    if (it == known_.end()) {
+        return appFolderArgument(pid);
+    }
+    if (!it->second.appFolder) {
+        it->second.appFolder = appFolderArgument(pid);
+    }
+    return *it->second.appFolder;
 }
 
 void LinuxWorkspace::rescan() {

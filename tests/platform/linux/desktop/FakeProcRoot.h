@@ -19,6 +19,7 @@ struct FakeProcess {
     QByteArray comm = QByteArrayLiteral("Web (Content)");
     QStringList arguments = {};
     QStringList environment = {};
+    int startTime = 0;  // clock ticks after boot
 };
 
 class FakeProcRoot {
@@ -32,7 +33,11 @@ public:
         // A name with a space and parentheses, as the kernel allows.
         writeFile(
             dir + QStringLiteral("/stat"),
-            QStringLiteral("%1 (Web (Content)) S %2 1 1 0 -1").arg(p.pid).arg(p.ppid).toUtf8());
+            QStringLiteral("%1 (Web (Content)) S %2 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 %3")
+                .arg(p.pid)
+                .arg(p.ppid)
+                .arg(p.startTime)
+                .toUtf8());
         writeFile(dir + QStringLiteral("/comm"), p.comm + '\n');
         writeFile(dir + QStringLiteral("/cgroup"), p.cgroup.toUtf8());
         QByteArray cmdline;
@@ -50,6 +55,14 @@ public:
         }
     }
 
+    // The process has ended; its pid may be given to another. Its folder is kept aside, as the
+    // kernel never gives the next process's entry the inode number of the last one at once.
+    void remove(int pid) {
+        const QString name = QString::number(pid);
+        QVERIFY(QDir().rename(path() + u'/' + name,
+                              ended_.path() + u'/' + name + u'.' + QString::number(++endedCount_)));
+    }
+
     static QString userUnit(const QString& unit) {
         return QStringLiteral("0::/user.slice/user-1000.slice/user@1000.service/app.slice/") +
                unit + u'\n';
@@ -57,4 +70,6 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QTemporaryDir ended_;
+    int endedCount_ = 0;
 };

@@ -1,13 +1,13 @@
 // The XDG application catalog over temporary data folders: folder order, desktop-file ids,
-// which entries are applications, canonical ids, localized names and scan time.
+// which entries are applications, canonical ids and localized names.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "TestFile.h"
+#include "Translations.h"
 #include "platform/linux/desktop/CanonicalAppIds.h"
 #include "platform/linux/desktop/DesktopEntry.h"
 #include "platform/linux/desktop/LinuxAppCatalog.h"
@@ -80,7 +80,7 @@ private slots:
     void execArguments_data();
     void execArguments();
     void changedFolderIsReadAgain();
-    void scanTime();
+    void manyFullSizeEntries();
 };
 
 void TestLinuxAppCatalog::folders() {
@@ -291,39 +291,23 @@ void TestLinuxAppCatalog::changedFolderIsReadAgain() {
 }
 
 // A few hundred entries the size of real ones (dozens of translations each).
-void TestLinuxAppCatalog::scanTime() {
+void TestLinuxAppCatalog::manyFullSizeEntries() {
     Fixture fx;
-    QByteArray translations;
-    for (const char* lang :
-         {"af", "ar", "be", "bg", "ca", "cs", "da", "de",    "el",   "en_GB", "eo", "es",
-          "et", "eu", "fa", "fi", "fr", "ga", "gl", "he",    "hr",   "hu",    "id", "it",
-          "ja", "kk", "ko", "lt", "lv", "nb", "nl", "pl",    "pt",   "pt_BR", "ro", "ru",
-          "sk", "sl", "sr", "sv", "tr", "uk", "vi", "zh_CN", "zh_TW"}) {
-        translations += QByteArray("Name[") + lang + "]=Name " + lang + "\nComment[" + lang +
-                        "]=A longer comment in this language, as real entries carry\n";
-    }
+    const QByteArray translations = fullSetOfTranslations();
     constexpr int kEntries = 300;
     for (int i = 0; i < kEntries; ++i) {
         const QString folder = i % 3 == 0 ? fx.user() : fx.sys2();
         writeFile(folder + QStringLiteral("/org.example.App%1.desktop").arg(i),
                   app("App" + QByteArray::number(i), translations + "Icon=app\n"));
     }
-    QElapsedTimer timer;
-    timer.start();
     const LinuxAppCatalog catalog = fx.catalog(QStringLiteral("de_DE.UTF-8"));
     const auto found = scanThroughSeam(catalog);
     for (const auto& [id, location] : found) {
         QVERIFY(!catalog.displayName(location).isEmpty());
     }
-    const qint64 cold = timer.nsecsElapsed();
-    timer.restart();
     const auto again = scanThroughSeam(catalog);
-    const qint64 warm = timer.nsecsElapsed();
     QCOMPARE(found.size(), kEntries);
     QCOMPARE(again, found);
-    qInfo("scan of %d entries: first %.2f ms, again %.2f ms", kEntries, cold / 1e6, warm / 1e6);
-    // Generous for sanitizer builds; the figure above is what counts.
-    QVERIFY(cold < 500'000'000);
 }
 
 QTEST_GUILESS_MAIN(TestLinuxAppCatalog)

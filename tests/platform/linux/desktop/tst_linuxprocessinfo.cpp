@@ -30,6 +30,7 @@ private slots:
     void realChildNameAndPath();
     void longNameIsWhole();
     void deadProcessHasNothing();
+    void identityAcrossExec();
     void unitNames_data();
     void unitNames();
     void responsible_data();
@@ -96,6 +97,54 @@ void TestLinuxProcessInfo::deadProcessHasNothing() {
     QVERIFY(info.procPidPath(pid, buf.data(), buf.size()) <= 0);
     QVERIFY(info.responsiblePid(pid) < 1);
     QVERIFY(info.responsiblePid(0) < 1);
+}
+
+// What the workspace's scan keeps a process by, on the real kernel: listed with its pid, the same
+// start time before and after it runs another program, whose exe link then reads otherwise;
+// kernel threads told apart; nothing once it has ended.
+void TestLinuxProcessInfo::identityAcrossExec() {
+    LinuxProcessInfo info;
+    QProcess child;
+    child.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("read x; exec sleep 30")});
+    QVERIFY(child.waitForStarted());
+    const auto pid = std::int32_t(child.processId());
+    const auto listed = info.list();
+    QVERIFY(std::any_of(listed.begin(), listed.end(),
+                        [&](const auto& entry) { return entry.pid == pid && entry.inode != 0; }));
+    const auto before = info.stat(pid);
+    const auto own = info.stat(info.getpid());
+    QVERIFY(before && own);
+    QCOMPARE(before->parent, info.getpid());
+    QVERIFY(before->startTime >= own->startTime && own->startTime > 0);
+    QVERIFY(!before->kernelThread);
+    const auto shell = info.executableLink(pid);
+    QVERIFY(shell);
+    QVERIFY(info.executableLinkIs(pid, shell));
+    QVERIFY(!info.executableLinkIs(pid, std::nullopt));
+
+    child.write("\n");
+    QTRY_VERIFY(!info.executableLinkIs(pid, shell));
+    QTRY_COMPARE(
+        info.executablePath(pid).value_or(QString()),
+        QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sleep"))).canonicalFilePath());
+    const auto after = info.stat(pid);
+    QVERIFY(after);
+    QCOMPARE(after->startTime, before->startTime);
+
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QVERIFY(!info.stat(pid));
+    const auto left = info.list();
+    QVERIFY(std::none_of(left.begin(), left.end(),
+                         [&](const auto& entry) { return entry.pid == pid; }));
+
+    // The kernel's thread starter, where this pid namespace shows it.
+    std::array<char, 64> name{};
+    if (info.procName(2, name.data(), name.size()) > 0 && QByteArray(name.data()) == "kthreadd") {
+        QVERIFY(info.stat(2)->kernelThread);
+        QVERIFY(!info.executableLink(2));
+    }
 }
 
 void TestLinuxProcessInfo::unitNames_data() {

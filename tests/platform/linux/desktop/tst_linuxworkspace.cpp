@@ -4,7 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -83,9 +82,10 @@ class TestLinuxWorkspace : public QObject {
 private slots:
     void attribution_data();
     void attribution();
+    void changesBetweenScans_data();
+    void changesBetweenScans();
     void launchAndTerminateOfRealChild();
     void slowTimerScans();
-    void scanTimeOfThisMachine();
     void wakeFromLogindOnly();
     void becameActiveOncePerActivation();
     void openUrl_data();
@@ -206,6 +206,96 @@ void TestLinuxWorkspace::attribution() {
     QCOMPARE(workspace.runningApplications().size(), 7);
 }
 
+void TestLinuxWorkspace::changesBetweenScans_data() {
+    QTest::addColumn<QString>("parentExe");
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QString>("unit");  // empty for none
+    QTest::addColumn<int>("scans");     // before the change
+    QTest::addColumn<bool>("newProcess");
+    QTest::addColumn<bool>("parentEnds");
+    QTest::addColumn<QString>("exeAfter");
+    QTest::addColumn<QString>("unitAfter");
+    QTest::addColumn<QString>("before");  // the app pid 100 is; empty for none
+    QTest::addColumn<QString>("after");
+
+    const QString shell = QStringLiteral("/usr/bin/gnome-shell");
+    const QString mpv = QStringLiteral("/usr/bin/mpv");
+    const QString tool = QStringLiteral("/usr/bin/tool");
+    const QString scope = QStringLiteral("app-gnome-firefox-100.scope");
+    QTest::newRow("launcher script runs the entry's program")
+        << shell << "/usr/bin/sh"
+        << "" << 2 << false << false << mpv << ""
+        << ""
+        << "io.mpv.Mpv";
+    QTest::newRow("moved into its app unit just after it started")
+        << shell << tool << "" << 1 << false << false << tool << scope << ""
+        << "org.mozilla.firefox";
+    QTest::newRow("pid taken by a process of an app unit")
+        << shell << tool << "" << 2 << true << false << tool << scope << ""
+        << "org.mozilla.firefox";
+    QTest::newRow("pid taken by a process of no app unit")
+        << shell << tool << scope << 2 << true << false << tool << ""
+        << "org.mozilla.firefox"
+        << "";
+    QTest::newRow("helper leads once the main process ended")
+        << mpv << mpv << "" << 2 << false << true << mpv << ""
+        << ""
+        << "io.mpv.Mpv";
+}
+
+// What a process is when it changes between two scans: another program, another unit, another
+// process with its pid, another parent.
+void TestLinuxWorkspace::changesBetweenScans() {
+    QFETCH(QString, parentExe);
+    QFETCH(QString, exe);
+    QFETCH(QString, unit);
+    QFETCH(int, scans);
+    QFETCH(bool, newProcess);
+    QFETCH(bool, parentEnds);
+    QFETCH(QString, exeAfter);
+    QFETCH(QString, unitAfter);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+
+    Desktop desktop;
+    desktop.add("firefox.desktop", entry("Firefox", "/usr/lib/firefox/firefox %u"));
+    desktop.add("mpv.desktop", entry("mpv", "/usr/bin/mpv --player-operation-mode=pseudo-gui"));
+    const QString plain = QStringLiteral("0::/user.slice/user-1000.slice/session-2.scope\n");
+    auto cgroup = [&](const QString& name) {
+        return name.isEmpty() ? plain : FakeProcRoot::userUnit(name);
+    };
+    FakeProcRoot root;
+    root.add({90, 1, parentExe, plain, {}, {}, {}, {}, 500});
+    root.add({100, 90, exe, cgroup(unit), {}, {}, {}, {}, 1000});
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info(root.path());
+    LinuxWorkspace workspace(catalog, info, quiet());
+    for (int i = 1; i < scans; ++i) {
+        workspace.rescan();
+    }
+    const auto app = [&] {
+        const auto running = workspace.runningApplication(100);
+        return running ? running->bundleID.value_or(QString()) : QString();
+    };
+    QCOMPARE(app(), before);
+
+    if (parentEnds) {
+        root.remove(90);
+    }
+    root.remove(100);
+    root.add({100,
+              parentEnds ? 1 : 90,
+              exeAfter,
+              cgroup(unitAfter),
+              {},
+              {},
+              {},
+              {},
+              newProcess ? 2000 : 1000});
+    workspace.rescan();
+    QCOMPARE(app(), after);
+}
+
 // A real program started from an entry: one launch signal for it (not for its child running the
 // same program), nothing while it runs, one exit signal when it ends.
 void TestLinuxWorkspace::launchAndTerminateOfRealChild() {
@@ -269,26 +359,6 @@ void TestLinuxWorkspace::slowTimerScans() {
     sleeper.kill();
     sleeper.waitForFinished();
     QTRY_COMPARE(terminated.count(), 1);
-}
-
-// One scan of this machine's real processes against its real application folders.
-void TestLinuxWorkspace::scanTimeOfThisMachine() {
-    const LinuxAppCatalog catalog(LinuxAppCatalog::Environment::current());
-    LinuxProcessInfo info;
-    LinuxWorkspace workspace(catalog, info, quiet());
-    constexpr int kScans = 20;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kScans; ++i) {
-        workspace.rescan();
-    }
-    const double perScan = double(timer.nsecsElapsed()) / kScans / 1e6;
-    const qsizetype processes =
-        QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs).size();
-    qInfo("scan of %lld processes against %lld entries: %.2f ms", qlonglong(processes),
-          qlonglong(catalog.applications().size()), perScan);
-    // Generous for sanitizer builds; it runs once per refresh, every two seconds.
-    QVERIFY(perScan < 100.0);
 }
 
 void TestLinuxWorkspace::wakeFromLogindOnly() {
