@@ -31,6 +31,7 @@ if [ -z "${LK_TOUR_INSIDE:-}" ]; then
         bash tools/xvfb-session.sh bash "$0"
 fi
 
+. tools/session-lib.sh
 bin=$LK_TOUR_BIN
 out=$LK_TOUR_OUT
 work=$LK_X_SESSION_DIR
@@ -41,15 +42,7 @@ pids=()
 stop_all() {
     local p
     for p in "${pids[@]}"; do
-        kill -TERM "$p" 2>/dev/null
-    done
-    for p in "${pids[@]}"; do
-        for _ in $(seq 100); do
-            kill -0 "$p" 2>/dev/null || break
-            sleep 0.02
-        done
-        kill -KILL "$p" 2>/dev/null
-        wait "$p" 2>/dev/null
+        lk_stop TERM 100 "$p"
     done
 }
 trap stop_all EXIT
