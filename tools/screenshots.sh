@@ -9,8 +9,8 @@ shift
 out=$PWD/build/screenshots
 rm -rf "$out"
 mkdir -p "$out"
-# llvmpipe draws the scene graph as a desktop's GPU would.
-export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
-# Under a sanitizer build, the GL driver keeps a few blocks to the end; they are not ours.
+# A real X server, as on a desktop; the views draw with the program's own renderer.
+export QT_QPA_PLATFORM=xcb
+# Under a sanitizer build, X and font libraries keep a few blocks to the end; not ours.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 exec bash tools/xvfb-session.sh "$bin/larkspindle-screenshots" "$out" "$@"

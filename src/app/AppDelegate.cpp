@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "control/SceneController.h"
 #include "platform/Platform.h"
-#include "scenes/SceneController.h"
 #include "store/AudioStore.h"
 
 namespace lk {

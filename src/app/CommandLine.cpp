@@ -10,8 +10,8 @@
 #include <cstdio>
 
 #include "app/AppDelegate.h"
+#include "control/SceneController.h"
 #include "platform/linux/core/BuiltBundleInfo.h"
-#include "scenes/SceneController.h"
 #include "store/AudioStore.h"
 #include "ui/SearchText.h"
 

@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 #include <QCursor>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -12,8 +13,8 @@
 #include <QTranslator>
 
 #include "base/Log.h"
+#include "control/SceneController.h"
 #include "platform/Platform.h"
-#include "scenes/SceneController.h"
 #include "store/AudioStore.h"
 #include "ui/MenuBarIcon.h"
 #include "ui/PopoverPlacement.h"
@@ -39,6 +40,7 @@ Windows::Windows(AudioStore& audio, SceneController& scenes, const Platform& pla
       platform_(platform),
       info_(info),
       useTray_(useTray) {
+    chooseViewRenderer();
     // The texts in the desktop's language, where a translation exists.
     auto* translator = new QTranslator(this);
     if (translator->load(QLocale(), QStringLiteral("larkspindle"), QStringLiteral("_"),
@@ -74,6 +76,23 @@ void Windows::makePopover() {
     connect(popover_, SIGNAL(settingsRequested()), this, SLOT(openSettings()));
     connect(popover_, SIGNAL(quitRequested()), this, SIGNAL(quitRequested()));
     connect(popover_, &QQuickWindow::activeChanged, this, &Windows::popoverActiveChanged);
+    // Its height follows the content (the permission note comes and goes): above a bottom
+    // panel it grows upwards, and it stays inside the screen.
+    connect(popover_, &QWindow::heightChanged, this, [this] {
+        if (useTray_ && popover_->isVisible()) {
+            placePopover();
+        }
+    });
+    // How long an open takes to show, for `QT_LOGGING_RULES=lk.ui.debug=true`.
+    connect(popover_, &QQuickWindow::frameSwapped, this, [this] {
+        if (opening_.isValid()) {
+            // The wall clock too, so a script can time it from the click it sent.
+            qCDebug(lkUi).noquote()
+                << "popover: first frame" << QString::number(opening_.nsecsElapsed() / 1e6, 'f', 1)
+                << "ms after the open, at" << QDateTime::currentMSecsSinceEpoch() << "ms";
+            opening_.invalidate();
+        }
+    });
 }
 
 void Windows::makeTray() {
@@ -131,6 +150,9 @@ void Windows::togglePopover() {
 void Windows::showPopover() {
     if (!popover_) {
         return;
+    }
+    if (!popover_->isVisible()) {
+        opening_.start();
     }
     if (useTray_) {
         placePopover();

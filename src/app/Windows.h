@@ -92,6 +92,8 @@ private:
     // Clicking the tray icon while the popover is open first takes its focus away (which
     // closes it); the click that follows must not open it again.
     QElapsedTimer closedByFocusLoss_;
+    // Runs from an open to the popover's next frame.
+    QElapsedTimer opening_;
 };
 
 }  // namespace lk

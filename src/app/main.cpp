@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/LinuxServices.h"
+#include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/ViewStyle.h"
 #include "app/Windows.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     QObject::connect(&delegate, &lk::AppDelegate::reopenRequested, &windows,
                      &lk::Windows::showPopover);
     QObject::connect(&windows, &lk::Windows::quitRequested, &app, &QApplication::quit);
+    lk::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &lk::QuitSignals::quitRequested, &app, &QApplication::quit);
     windows.start();
     lk::CommandLine commands(delegate);
     instance.setHandler([&commands](const QStringList& sent) { return commands.run(sent); });

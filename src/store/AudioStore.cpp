@@ -109,7 +109,7 @@ AudioStore::AudioStore(const Services& services, QObject* parent)
     permission_ = new AudioPermission(services.privacy, workspace_, this);
     readDefaults();
     installed_ = InstalledApp::scan(catalog_, workspace_, customAppPaths_);
-    index_ = InstalledIndex(installed_);
+    indexInstalled();
     outputDevice_ = AudioObject::system(audio_).defaultOutputDevice();
     // The tracker is our child, so the action never outlives us.
     permission_->setOnChange([this](AudioPermission::Status status) {
@@ -201,7 +201,7 @@ void AudioStore::appLaunched(const std::optional<QString>& bundleID) {
     if (bundleID && !index_.byID().contains(*bundleID)) {
         lk::assign(this, installed_, InstalledApp::scan(catalog_, workspace_, customAppPaths_),
                    &AudioStore::installedChanged);
-        index_ = InstalledIndex(installed_);
+        indexInstalled();
     }
     refresh();
 }
@@ -264,6 +264,25 @@ const QCollatorSortKey& AudioStore::sortKey(const QString& name) const {
     return *it;
 }
 
+// The installed list's lookups, and its order by name, which the rows keep.
+void AudioStore::indexInstalled() {
+    index_ = InstalledIndex(installed_);
+    for (const InstalledApp& app : installed_) {
+        sortKey(app.name);  // every key made before any is pointed at: a new one may rehash
+    }
+    std::vector<std::pair<const QCollatorSortKey*, qsizetype>> order;
+    order.reserve(std::size_t(installed_.size()));
+    for (qsizetype i = 0; i < installed_.size(); ++i) {
+        order.emplace_back(&sortKey(installed_[i].name), i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first->compare(*b.first) < 0; });
+    installedByName_.clear();
+    for (const auto& [key, index] : order) {
+        installedByName_.push_back(index);
+    }
+}
+
 void AudioStore::sortRows(QList<SoundSource>& rows) const {
     for (const SoundSource& row : rows) {
         sortKey(row.name);  // every key made before any is pointed at: a new one may rehash
@@ -317,7 +336,8 @@ void AudioStore::updateRows() {
 
     QList<SoundSource> apps;
     apps.reserve(installed_.size());
-    for (const InstalledApp& app : installed_) {
+    for (const qsizetype i : installedByName_) {
+        const InstalledApp& app = installed_[i];
         const Setting s = effective(app.id);
         apps.append(SoundSource{app.id, app.name, app.url, playing.contains(app.id),
                                 running.contains(app.id), s.muted, s.volume});
@@ -329,7 +349,9 @@ void AudioStore::updateRows() {
         system.append(SoundSource{key, groupName, std::nullopt, playing.contains(key),
                                   running.contains(key), s.muted, s.volume});
     }
-    sortRows(apps);
+    // Already in name order: playing rows first is all the sorting they need.
+    std::stable_partition(apps.begin(), apps.end(),
+                          [](const SoundSource& s) { return s.isPlaying; });
     sortRows(system);
     lk::assign(this, apps_, std::move(apps), &AudioStore::appsChanged);
     lk::assign(this, system_, std::move(system), &AudioStore::systemChanged);

@@ -177,6 +177,7 @@ private:
     std::optional<float> othersGain() const;
     void removeTap(std::map<QString, std::unique_ptr<AppVolumeTap>>::iterator it);
     void stopGlobalTap();
+    void indexInstalled();
     void sortRows(QList<SoundSource>& rows) const;
     const QCollatorSortKey& sortKey(const QString& name) const;
 
@@ -196,6 +197,7 @@ private:
     std::function<void(bool)> onCallStateChange_;
     QList<InstalledApp> installed_;
     InstalledIndex index_{QList<InstalledApp>()};  // of installed_
+    std::vector<qsizetype> installedByName_;       // installed_'s places, by collated name
     QList<AudioProcess> processes_;
     QHash<AudioObjectID, QString> processKeys_;
     QSet<QString> muted_;

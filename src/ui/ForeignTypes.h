@@ -6,7 +6,7 @@
 #include <QObject>
 
 #include "audio/AudioPermission.h"
-#include "scenes/SceneController.h"
+#include "control/SceneController.h"
 #include "store/AudioStore.h"
 
 namespace lk {

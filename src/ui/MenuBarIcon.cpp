@@ -1,7 +1,7 @@
 #include "MenuBarIcon.h"
 
 #include "base/Assign.h"
-#include "scenes/SceneController.h"
+#include "control/SceneController.h"
 #include "store/AudioStore.h"
 
 namespace lk {

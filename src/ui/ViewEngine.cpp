@@ -1,6 +1,7 @@
 #include "ViewEngine.h"
 
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 #include "AppIconProvider.h"
 #include "SymbolImageProvider.h"
@@ -10,6 +11,12 @@ namespace lk {
 
 QUrl viewUrl(const QString& path) {
     return QUrl(QStringLiteral("qrc:/Larkspindle/") + path);
+}
+
+void chooseViewRenderer() {
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
 }
 
 void prepareViewEngine(QQmlEngine& engine, AudioStore& store) {

@@ -218,6 +218,15 @@ public:
         settle();
     }
 
+    // A scene that keeps nothing and lowers every other source.
+    static SoundScene lowering() {
+        SoundScene scene;
+        scene.id = QStringLiteral("quiet");
+        scene.name = QStringLiteral("Quiet");
+        scene.others = OthersRule::lowered;
+        return scene;
+    }
+
     // The gain a process is heard at: its running tap's settled gain, or 1 without a tap.
     float heard(AudioObjectID process) {
         const auto tap = system_->audio().tapCapturing(process);

@@ -7,8 +7,12 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <QNetworkAccessManager>
+
 #include "ScenesPaneRig.h"
+#include "platform/sim/SimBundleInfo.h"
 #include "scenes/SceneCoding.h"
+#include "ui/settings/SettingsModel.h"
 
 namespace lk {
 
@@ -225,6 +229,45 @@ private slots:
         QVERIFY(shown(rig.find("openShortcutSettings")));
         rig.key(Qt::Key_Return);  // Done is the default button
         QTRY_VERIFY(!p.pane().editor()->focusHelp());
+    }
+
+    // The window the program opens shows the pane, with its model, on the Scenes tab.
+    void settingsWindowHostsThePane() {
+        ScenesPaneRig p;
+        ViewRig& rig = p.rig();
+        SceneFixture& s = rig.system();
+        s.defaults().setValue(SettingsModel::paneKey, QStringLiteral("scenes"));
+        SimBundleInfo info;
+        QNetworkAccessManager network;
+        SettingsModel settings(s.defaults(), GeneralPaneModel::Services{
+                                                 s.defaults(), s.loginItem(), info, s.workspace(),
+                                                 s.catalog(), network, s.clock()});
+        QVERIFY(rig.load(QStringLiteral("settings/SettingsWindow.qml"),
+                         {{QStringLiteral("model"), QVariant::fromValue(&settings)},
+                          {QStringLiteral("scenesPane"), QVariant::fromValue(&p.pane())}}));
+        QCOMPARE(rig.findAll("sceneRow").size(), 3);
+        QCOMPARE(text(rig.find("nameField")), QString("In a call"));
+        QCOMPARE(rig.window()->width(), 780);
+        rig.unload();
+    }
+
+    // A name is the user's text: markup in it is shown as typed, never drawn (nor fetched).
+    void markupInANameIsShownAsText() {
+        ScenesPaneRig p;
+        QVERIFY(p.load());
+        ViewRig& rig = p.rig();
+        p.pane().setSelection("focus");
+        p.pane().editor()->setName("W");
+        p.pane().editor()->openFocusHelp();
+        QTRY_VERIFY(shown(rig.find("focusTitle")));
+        const qreal plain = ViewRig::read(rig.find("focusTitle"), "contentWidth").toReal();
+        p.pane().editor()->closeFocusHelp();
+        p.pane().editor()->setName("<b>W</b>");
+        p.pane().editor()->openFocusHelp();
+        rig.settle();
+        QCOMPARE(text(rig.find("focusTitle")), QString("Turn “<b>W</b>” on with a Focus"));
+        QVERIFY(ViewRig::read(rig.find("focusTitle"), "contentWidth").toReal() > plain + 30);
+        QVERIFY(ViewRig::read(rig.findAll("sceneName")[1], "contentWidth").toReal() > 30);
     }
 
     void noKeyboardSettingsNoButton() {

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -451,13 +453,16 @@ private slots:
     }
 
     void recorderCatchesTheWindowsKeysAndStopsWhenItHides() {
-        QWindow window;
+        QQuickWindow window;
+        QQuickItem field(window.contentItem());
         window.show();
         ShortcutRecorderModel& recorder = *editor().recorder();
         recorder.setWindow(&window);
         recorder.press();
+        // A shortcut asks the focused item first: claimed, so no shortcut of the window runs.
         QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_K, Qt::ControlModifier, 0, XK_k, 0);
-        QVERIFY(QCoreApplication::sendEvent(&window, &shortcut));
+        shortcut.ignore();
+        QVERIFY(QCoreApplication::sendEvent(&field, &shortcut));
         QVERIFY(shortcut.isAccepted());
         QKeyEvent press = keyPress(Qt::Key_K, Qt::ControlModifier, XK_k);
         QCoreApplication::sendEvent(&window, &press);

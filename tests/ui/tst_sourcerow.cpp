@@ -85,6 +85,7 @@ private slots:
         QQuickItem* row = rowOf(rig, player);
         QVERIFY(row);
         QCOMPARE(child(row, "playingIndicator")->isVisible(), playing && !muted);
+        QCOMPARE(child(row, "playingIndicator")->property("animating").toBool(), playing && !muted);
         QCOMPARE(child(row, "rowState")->property("text").toString(),
                  muted ? QString("Muted") : QString("75%"));
         QCOMPARE(child(row, "rowIcon")->opacity(), muted ? 0.55 : 1.0);
@@ -101,6 +102,19 @@ private slots:
         if (playing && !muted) {
             QCOMPARE(ViewRig::accessibleName(child(row, "playingIndicator")), QString("Playing"));
         }
+    }
+
+    // A closed popover animates nothing.
+    void indicatorStopsWhileTheWindowIsHidden() {
+        ViewRig rig;
+        rig.addApp(player, "Player", 700, true);
+        QVERIFY(rig.load("popover/PopoverWindow.qml"));
+        QQuickItem* indicator = child(rowOf(rig, player), "playingIndicator");
+        QVERIFY(indicator->property("animating").toBool());
+        rig.window()->hide();
+        QVERIFY(!indicator->property("animating").toBool());
+        rig.window()->show();
+        QVERIFY(indicator->property("animating").toBool());
     }
 
     void muteButtonFlipsOnlyTheMute() {
@@ -161,6 +175,27 @@ private slots:
         const Setting e = rig.store().effective(player);
         QVERIFY(e.muted);
         QVERIFY(std::abs(e.volume - 0.5) < 0.02);
+        QCOMPARE(rig.heard(process), 0.0f);
+    }
+
+    // Rows that show a scene's levels write nothing back: the scene stays the scene, so a later
+    // edit of it still reaches every row, shown or not.
+    void followingTheStoreWritesNothingBack() {
+        ViewRig rig;
+        const AudioObjectID process = rig.addApp(player, "Player", 700, true);
+        rig.store().apply(Setting{false, 0.8}, player);
+        SoundScene scene = ViewRig::lowering();
+        rig.store().activate(scene);
+        rig.refresh();
+        QVERIFY(rig.load("popover/PopoverWindow.qml"));
+        QCOMPARE(child(rowOf(rig, player), "volumeSlider")->property("value").toDouble(), 0.2);
+        QVERIFY(rig.store().sceneOverrides().isEmpty());
+        QCOMPARE(rig.store().volumes().value(player), 0.8);
+        scene.others = OthersRule::muted;
+        rig.store().updateActiveScene(scene);
+        rig.refresh();
+        QCOMPARE(child(rowOf(rig, player), "rowState")->property("text").toString(),
+                 QString("Muted"));
         QCOMPARE(rig.heard(process), 0.0f);
     }
 

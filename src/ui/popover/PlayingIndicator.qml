@@ -3,6 +3,8 @@ import Larkspindle
 
 // The small green waveform beside a playing source's name. Its bars light up one after the
 // other, and only while it is shown in a visible window: a closed popover animates nothing.
+// It steps a few times a second rather than animating smoothly, so an open popover draws a
+// few frames a second instead of one per display refresh.
 Item {
     id: root
 
@@ -13,7 +15,8 @@ Item {
     Accessible.role: Accessible.Graphic
     Accessible.name: qsTr("Playing")
 
-    property real phase: 0
+    // The bar at full strength.
+    property int lit: 0
 
     Row {
         anchors.centerIn: parent
@@ -29,20 +32,16 @@ Item {
                 radius: width / 2
                 color: Colors.green
                 // Iterative: one bar at a time is at full strength, the others dimmed.
-                opacity: {
-                    const lit = Math.floor(root.phase * 4) % 4;
-                    return lit === index ? 1.0 : 0.4;
-                }
+                opacity: root.lit === index ? 1.0 : 0.4
             }
         }
     }
 
-    NumberAnimation on phase {
+    Timer {
         id: pulse
-        from: 0
-        to: 1
-        duration: 1200
-        loops: Animation.Infinite
-        running: root.visible && root.Window.window !== null && root.Window.window.visible
+        interval: 300
+        repeat: true
+        running: root.visible && root.Window.visibility !== Window.Hidden
+        onTriggered: root.lit = (root.lit + 1) % 4
     }
 }

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "scenes/SceneController.h"
+#include "control/SceneController.h"
 #include "store/AudioStore.h"
 
 namespace lk {

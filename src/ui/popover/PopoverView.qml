@@ -61,6 +61,8 @@ Item {
                 objectName: "unmuteAll"
                 text: qsTr("Unmute all")
                 enabled: root.store.canUnmuteAll
+                // Disabled, label and capsule fade together, on light and dark alike.
+                opacity: enabled ? 1 : 0.4
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
                 topPadding: 3
@@ -80,7 +82,6 @@ Item {
                     implicitHeight: 22
                     radius: height / 2
                     color: unmuteAll.down ? Qt.darker(Colors.accent, 1.15) : Colors.accent
-                    opacity: unmuteAll.enabled ? 1 : 0.4
                 }
             }
         }

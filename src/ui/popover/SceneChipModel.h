@@ -6,7 +6,7 @@
 #include <QAbstractListModel>
 #include <QPointer>
 
-#include "scenes/SceneController.h"
+#include "control/SceneController.h"
 
 namespace lk {
 

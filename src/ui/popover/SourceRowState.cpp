@@ -4,6 +4,8 @@
 
 namespace lk {
 
+// Following the store only moves the slider: writing the published value back would turn a
+// scene's level into an override of the user's, on just the rows that happen to be shown.
 void SourceRowState::setSourceVolume(double volume) {
     const bool first = !shown_;
     shown_ = true;
@@ -11,8 +13,9 @@ void SourceRowState::setSourceVolume(double volume) {
         sourceVolume_ = volume;
         emit sourceVolumeChanged();
     }
-    if (first || std::abs(volume - volume_) > followThreshold) {
-        setVolume(volume);
+    if ((first || std::abs(volume - volume_) > followThreshold) && volume_ != volume) {
+        volume_ = volume;
+        emit volumeChanged();
     }
 }
 

@@ -1,7 +1,7 @@
 // One row's behaviour: the slider's volume (1.0 until the row is shown, then the source's),
-// following the store only when it moves by more than 0.001, every change handed to the store
-// at once with the mute in force, the last value once more when a drag ends, and the mute
-// button flipping only the mute.
+// following the store only when it moves by more than 0.001, every move of the user's handed
+// to the store at once with the mute in force, the last value once more when a drag ends, and
+// the mute button flipping only the mute.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -18,10 +18,10 @@ class SourceRowState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(lk::AudioStore* store MEMBER store_ NOTIFY storeChanged)
     Q_PROPERTY(QString sourceId MEMBER sourceId_ NOTIFY sourceIdChanged)
-    // The volume the store publishes for the source.
+    // The volume the store publishes for the source; the slider follows it, nothing is applied.
     Q_PROPERTY(
         double sourceVolume READ sourceVolume WRITE setSourceVolume NOTIFY sourceVolumeChanged)
-    // The slider's value.
+    // The slider's value; a write is the user's move, applied to the store.
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(QString percentText READ percentText NOTIFY volumeChanged)
 public:

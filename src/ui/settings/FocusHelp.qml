@@ -29,6 +29,8 @@ Popup {
             objectName: "focusTitle"
             Layout.fillWidth: true
             text: root.help ? root.help.title : ""
+            // The scene's name is the user's text, never markup.
+            textFormat: Text.PlainText
             font.pixelSize: 17
             font.weight: Font.DemiBold
             wrapMode: Text.WordWrap

@@ -3,8 +3,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "control/SceneController.h"
 #include "platform/FocusWatcher.h"
-#include "scenes/SceneController.h"
 
 namespace lk {
 

@@ -33,6 +33,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: root.address
                 readOnly: true
+                textFormat: TextEdit.PlainText
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere
                 font.family: "monospace"

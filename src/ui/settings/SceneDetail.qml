@@ -223,8 +223,11 @@ ScrollView {
                     implicitHeight: root.editor !== null && root.editor.scheduleOn
                                     ? scheduleEditor.implicitHeight + 10 : 0
                     visible: implicitHeight > 0.5
+                    // A spring of response 0.2 s and damping fraction 0.85 in SpringAnimation's
+                    // terms (it steps every 16 ms): spring = (2π/0.2)² × 0.016, damping =
+                    // 2 × 0.85 × (2π/0.2) × 0.016.
                     Behavior on implicitHeight {
-                        SpringAnimation { spring: 4.5; damping: 0.42; epsilon: 0.5 }
+                        SpringAnimation { spring: 15.8; damping: 0.85; epsilon: 0.5 }
                     }
                     ScheduleEditor {
                         id: scheduleEditor

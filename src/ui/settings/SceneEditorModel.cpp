@@ -2,8 +2,8 @@
 
 #include <QVariantMap>
 
+#include "control/SceneController.h"
 #include "platform/Clock.h"
-#include "scenes/SceneController.h"
 #include "store/AudioStore.h"
 
 namespace lk {

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "scenes/SceneController.h"
+#include "control/SceneController.h"
 
 namespace lk {
 

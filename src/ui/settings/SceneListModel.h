@@ -7,7 +7,7 @@
 #include <QAbstractListModel>
 #include <QPointer>
 
-#include "scenes/SceneController.h"
+#include "control/SceneController.h"
 #include "scenes/SoundScene.h"
 
 namespace lk {

@@ -54,6 +54,7 @@ ItemDelegate {
                 objectName: "sceneSubtitle"
                 Layout.fillWidth: true
                 text: row.subtitle
+                textFormat: Text.PlainText
                 font.pixelSize: 11
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <memory>
 
-#include "scenes/SceneController.h"
+#include "control/SceneController.h"
 #include "ui/settings/SceneEditorModel.h"
 #include "ui/settings/SceneListModel.h"
 

@@ -1,7 +1,10 @@
 #include "ui/settings/ShortcutRecorderModel.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 namespace lk {
 
@@ -70,8 +73,9 @@ void ShortcutRecorderModel::start() {
     }
     setRecording(true);
     hotKeys_.setPaused(true);
-    if (window_) {
-        window_->installEventFilter(this);
+    // On the application: a shortcut's override event goes to the focused item, not the window.
+    if (window_ && !filtering_) {
+        QCoreApplication::instance()->installEventFilter(this);
         filtering_ = true;
     }
 }
@@ -82,8 +86,8 @@ void ShortcutRecorderModel::stop() {
     }
     setRecording(false);
     hotKeys_.setPaused(false);
-    if (filtering_ && window_) {
-        window_->removeEventFilter(this);
+    if (filtering_) {
+        QCoreApplication::instance()->removeEventFilter(this);
     }
     filtering_ = false;
 }
@@ -99,7 +103,11 @@ void ShortcutRecorderModel::setRecording(bool recording) {
 }
 
 bool ShortcutRecorderModel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != window_ || !recording_) {
+    if (!recording_ || !window_) {
+        return false;
+    }
+    const auto* item = qobject_cast<const QQuickItem*>(watched);
+    if (watched != window_ && !(item && item->window() == window_.data())) {
         return false;
     }
     switch (event->type()) {
@@ -112,7 +120,9 @@ bool ShortcutRecorderModel::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case QEvent::Hide:
         case QEvent::Close:
-            stop();
+            if (watched == window_) {
+                stop();
+            }
             return false;
         default:
             return false;

@@ -11,6 +11,61 @@
     </message>
 </context>
 <context>
+    <name>AppPicker</name>
+    <message>
+        <location filename="../settings/AppPicker.qml" line="+21"/>
+        <location line="+2"/>
+        <source>Search apps</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FocusHelp</name>
+    <message>
+        <location filename="../settings/FocusHelp.qml" line="+42"/>
+        <source>This scene turns on when your desktop’s Do Not Disturb turns on, and off when it turns off. Any other automation can open these two addresses, for example a keyboard shortcut that runs xdg-open with one:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>To turn it on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>To turn it off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Opened with xdg-open, an address takes effect at once, without asking.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Open Keyboard Shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FocusStep</name>
+    <message>
+        <location filename="../settings/FocusStep.qml" line="+18"/>
+        <source>, open this address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>GeneralPane</name>
     <message>
         <location filename="../settings/GeneralPane.qml" line="+23"/>
@@ -66,9 +121,41 @@
     </message>
 </context>
 <context>
+    <name>KeptAppRow</name>
+    <message>
+        <location filename="../settings/KeptAppRow.qml" line="+47"/>
+        <source> volume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Stop keeping </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OBSSettings</name>
+    <message>
+        <location filename="../settings/OBSSettings.qml" line="+13"/>
+        <location line="+13"/>
+        <source>OBS WebSocket password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <source>Optional</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PlayingIndicator</name>
     <message>
-        <location filename="../popover/PlayingIndicator.qml" line="+14"/>
+        <location filename="../popover/PlayingIndicator.qml" line="+16"/>
         <source>Playing</source>
         <translation type="unfinished"></translation>
     </message>
@@ -95,7 +182,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+49"/>
         <source>Apps</source>
         <translation type="unfinished"></translation>
     </message>
@@ -139,10 +226,138 @@
     </message>
 </context>
 <context>
+    <name>SceneDetail</name>
+    <message>
+        <location filename="../settings/SceneDetail.qml" line="+42"/>
+        <location line="+1"/>
+        <source>Choose an icon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Scene name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Keep playing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <location line="+7"/>
+        <source>Everything else</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <source>Other apps and system sounds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Add App…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>Turn on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+7"/>
+        <source>Turn on automatically</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Focus automation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>How to Set Up…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location line="+5"/>
+        <source>On a schedule</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Keyboard shortcut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location line="+5"/>
+        <source>Show in tray</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-4"/>
+        <source>Adds it to the scene buttons in the popover.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>When a scene turns off, every app goes back to the volume it had before.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ScenesPane</name>
     <message>
-        <location filename="../settings/ScenesPane.qml" line="+15"/>
+        <location filename="../settings/ScenesPane.qml" line="+46"/>
         <source>Scenes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location line="+1"/>
+        <source>Add a scene</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <location line="+1"/>
+        <source>Delete the selected scene</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>No Scenes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Add a scene to choose which apps keep playing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ScheduleEditor</name>
+    <message>
+        <location filename="../settings/ScheduleEditor.qml" line="+16"/>
+        <source>Days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>Starts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Ends</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -163,7 +378,7 @@
 <context>
     <name>SettingsWindow</name>
     <message>
-        <location filename="../settings/SettingsWindow.qml" line="+58"/>
+        <location filename="../settings/SettingsWindow.qml" line="+61"/>
         <source>General</source>
         <translation type="unfinished"></translation>
     </message>
@@ -175,6 +390,14 @@
     <message>
         <location line="+5"/>
         <source>About</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutRecorder</name>
+    <message>
+        <location filename="../settings/ShortcutRecorder.qml" line="+29"/>
+        <source>Remove shortcut</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -208,6 +431,19 @@
     <message>
         <location line="+0"/>
         <source>Mute %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TimeRow</name>
+    <message>
+        <location filename="../settings/TimeRow.qml" line="+23"/>
+        <source> hour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source> minute</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -329,7 +565,7 @@
 <context>
     <name>lk::SourceRowState</name>
     <message>
-        <location filename="../popover/SourceRowState.cpp" line="+48"/>
+        <location filename="../popover/SourceRowState.cpp" line="+51"/>
         <source>%1%</source>
         <translation type="unfinished"></translation>
     </message>
@@ -337,7 +573,7 @@
 <context>
     <name>lk::Windows</name>
     <message>
-        <location filename="../../app/Windows.cpp" line="+70"/>
+        <location filename="../../app/Windows.cpp" line="+100"/>
         <source>Open Larkspindle</source>
         <translation type="unfinished"></translation>
     </message>

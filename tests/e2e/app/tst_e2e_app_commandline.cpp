@@ -121,8 +121,18 @@ private slots:
         const double back =
             rig.waitLevel([&](double l) { return std::abs(l - full) < 0.01; }, 5000);
         QCOMPARE_LT(std::abs(back - full), 0.01);
+
+        // A logout's SIGTERM is a Quit: the program ends normally and the muted app plays
+        // again at its own level.
+        QCOMPARE(larkspindle({"mute", "Tone Player"}).status, 0);
+        QVERIFY(rig.waitLevel([](double l) { return l >= 0 && l < 1e-4; }, 5000) < 1e-4);
         program->terminate();
         QVERIFY(program->waitForFinished(5000));
+        QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program->exitCode(), 0);
+        const double afterQuit =
+            rig.waitLevel([&](double l) { return std::abs(l - full) < 0.01; }, 5000);
+        QCOMPARE_LT(std::abs(afterQuit - full), 0.01);
     }
 };
 

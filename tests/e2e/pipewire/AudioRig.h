@@ -185,6 +185,24 @@ public:
         return dropouts;
     }
 
+    // A tap's start returns before the session manager has moved its streams: waits until the
+    // tap hears them (its peak is taken before the gain, so this also holds at gain 0).
+    template <typename Tap>
+    static bool waitHeard(const Tap& tap, int timeoutMs = 3000) {
+        QElapsedTimer t;
+        t.start();
+        while (tap.peak() < 0.1f) {
+            if (t.elapsed() > timeoutMs) {
+                return false;
+            }
+            QTest::qWait(5);
+        }
+        // The move is a relink, and under load the session manager may take a few cycles more
+        // to settle it: what is measured after this is the tap in steady state.
+        QTest::qWait(300);
+        return true;
+    }
+
     // Polls `level` until `accept` holds or the timeout passes; returns the last level.
     double waitLevel(const std::function<bool(double)>& accept, int timeoutMs = 3000) const {
         QElapsedTimer t;

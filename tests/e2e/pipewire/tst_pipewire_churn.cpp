@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTest>
 #include <set>
 
@@ -21,7 +22,11 @@ using lk::test::AudioRig;
 
 namespace {
 
-const QString kRow = QStringLiteral("system:Other system audio");
+// Where the desktop puts a player that no desktop entry claims: its own row named after the
+// program (paplay is a link to pacat, so either name), or with the system's other audio. All
+// are muted.
+const QStringList kRows{QStringLiteral("paplay"), QStringLiteral("pacat"),
+                        QStringLiteral("system:Other system audio")};
 constexpr int kSteadyHz = 100;  // the long-lived player; the clips play 5 kHz, faded in and out
 
 // The level of one frequency in a Hann-windowed block of one channel, as the RMS of a sine of
@@ -57,6 +62,7 @@ class TestPipeWireChurn : public QObject {
 private:
     QTemporaryDir dir_;
     std::size_t failed_ = 0;  // the most failed process sets the store held at once
+    QSet<QString> keys_;      // every key the store gave a process, for a failure's message
 
     static int meteredSeconds() {
         const int seconds = qEnvironmentVariableIntValue("LK_CHURN_SECONDS");
@@ -97,12 +103,16 @@ private:
         while (t.elapsed() < seconds * 1000) {
             QTest::qWait(20);
             for (const AudioProcess& p : store.processes()) {
-                if (store.processKeys().value(p.objectID) == kRow) {
+                if (kRows.contains(store.processKeys().value(p.objectID))) {
                     pids.insert(p.pid);
                 }
+                keys_.insert(store.processKeys().value(p.objectID));
             }
             ++samples;
-            tapped += store.taps().count(kRow) > 0 ? 1 : 0;
+            tapped += std::any_of(kRows.begin(), kRows.end(),
+                                  [&](const QString& key) { return store.taps().count(key) > 0; })
+                          ? 1
+                          : 0;
             failed_ = std::max(failed_, store.failedTaps().size());
         }
     }
@@ -129,12 +139,12 @@ private slots:
 
         LinuxServices services;
         const Platform& platform = services.platform();
-        platform.defaults.setValue(QStringLiteral("muted"), QVariantList{kRow});
+        platform.defaults.setValue(QStringLiteral("muted"), QVariant(kRows).toList());
         AudioPermission::Shared privacy(platform.privacy);
         AudioStore store(AudioStore::Services{platform.audio, platform.process, platform.workspace,
                                               platform.catalog, platform.defaults, platform.clock,
                                               privacy});
-        QVERIFY(store.muted().contains(kRow));
+        QVERIFY(store.muted().contains(kRows[0]) && store.muted().contains(kRows[1]));
 
         // Phase 1: nothing records the sink, so it suspends between clips.
         const int quietSeconds = qEnvironmentVariableIntValue("LK_CHURN_QUIET_SECONDS") > 0
@@ -151,7 +161,9 @@ private slots:
             "FIGURE churn without a recorder: %d s alive, %zu processes of the row, tap up at "
             "%d of %d looks",
             quietSeconds, pids.size(), tapped, samples);
-        QVERIFY2(pids.size() > std::size_t(quietSeconds * 10), "the load did not churn");
+        QVERIFY2(pids.size() > std::size_t(quietSeconds * 10),
+                 qPrintable(QStringLiteral("the load did not churn; keys seen: ") +
+                            QStringList(keys_.begin(), keys_.end()).join(u' ')));
         QVERIFY(tapped > 0);
         stopLoops(loops);
 
@@ -162,13 +174,13 @@ private slots:
         rig.record(meter);
         QProcess* player = rig.play(steady);
         QVERIFY(player);
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(store.processes().begin(), store.processes().end(),
-                                             [&](const AudioProcess& p) {
-                                                 return p.pid == player->processId() &&
-                                                        store.processKeys().value(p.objectID) ==
-                                                            kRow;
-                                             }),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(store.processes().begin(), store.processes().end(),
+                        [&](const AudioProcess& p) {
+                            return p.pid == player->processId() &&
+                                   kRows.contains(store.processKeys().value(p.objectID));
+                        }),
+            5000);
         QTest::qWait(500);
         pids.clear();
         tapped = samples = 0;

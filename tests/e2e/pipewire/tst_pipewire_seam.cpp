@@ -91,7 +91,9 @@ private slots:
         QCOMPARE(hw.destroyAggregateDevice(device), audio::kBadDeviceError);
         QCOMPARE(hw.destroyProcessTap(tap), audio::kNoError);
         QCOMPARE(hw.destroyProcessTap(tap), audio::kBadObjectError);
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioRig::nodes().contains(QStringLiteral("larkspindle")), 2000);
+        // Once the stopped pipeline has waited for a successor in vain.
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioRig::nodes().contains(QStringLiteral("larkspindle")),
+                                 PipeWireAudioHardware::kLingerMs + 2000);
 
         // Property reads on objects that are not there.
         std::uint32_t size = 4;

@@ -49,6 +49,7 @@ private slots:
 
         AppVolumeTap tap(*hw_, {object}, output(), false, gain);
         tap.start();
+        QVERIFY(AudioRig::waitHeard(tap));
         const double level = rig.levelAhead();
         if (gain > 0) {
             QCOMPARE(rig.dropoutsAhead(), 0);
@@ -112,6 +113,7 @@ private slots:
         QVERIFY(object != 0);
         AppVolumeTap tap(*hw_, {object}, output(), false, 1.0f);
         tap.start();
+        QVERIFY(AudioRig::waitHeard(tap));
         QVERIFY(rig.waitLevel([](double l) { return l > 0.3; }) > 0.3);
 
         const qint64 from = rig.frames();
@@ -145,6 +147,7 @@ private slots:
 
         AppVolumeTap tap(*hw_, {keptObject}, output(), true, 0.0f);
         tap.start();
+        QVERIFY(AudioRig::waitHeard(tap));
         const double both = rig.levelAhead();
         QVERIFY2(std::abs(both - AudioRig::kFullRms) < 0.01, qPrintable(QString::number(both)));
         kept->kill();
@@ -173,6 +176,7 @@ private slots:
         QVERIFY(object != 0);
         AppVolumeTap tap(*hw_, {object}, output(), false, 0.25f);
         tap.start();
+        QVERIFY(AudioRig::waitHeard(tap));
         QProcess* later = rig.play(
             rig.tone(660), {},
             {QStringLiteral("PULSE_PROP=application.process.id=%1").arg(first->processId())});
@@ -242,6 +246,7 @@ private slots:
         QVERIFY(rig.waitFrames(beforeFrom + AudioRig::kRate, 3000));
         AppVolumeTap tap(*hw_, {object}, output(), false, 1.0f);
         tap.start();
+        QVERIFY(AudioRig::waitHeard(tap));
         const qint64 afterFrom = rig.frames() + AudioRig::kRate / 5;
         QVERIFY(rig.waitFrames(afterFrom + AudioRig::kRate, 3000));
         auto phase = [&](qint64 from) {

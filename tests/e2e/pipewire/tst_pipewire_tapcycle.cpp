@@ -24,7 +24,7 @@ private slots:
         PipeWireAudioHardware hw(::getpid());
         QVERIFY(hw.isConnected());
         AudioRig rig;
-        QProcess* app = rig.play(rig.tone(440, 600));
+        QProcess* app = rig.play(rig.tone(440, 120));
         const AudioObjectID object = AudioRig::playingObject(hw, app);
         QVERIFY(object != 0);
         AudioObject system(hw, kAudioObjectSystemObject);

@@ -11,6 +11,7 @@
 #include "Shots.h"
 #include "app/ViewStyle.h"
 #include "ui/Colors.h"
+#include "ui/ViewEngine.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ void givePalette(QQuickWindow* window, const QPalette& palette) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // The program's own style, so the pictures show what users see.
+    // Drawn as the program draws them, in its own style, so the pictures show what users see.
+    lk::chooseViewRenderer();
     lk::chooseViewStyle();
     const QStringList args = QApplication::arguments();
     if (args.size() < 2) {

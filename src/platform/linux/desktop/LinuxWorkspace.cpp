@@ -331,7 +331,15 @@ bool LinuxWorkspace::scanIfNew(std::int32_t pid) {
     for (auto& [known, app] : scan(pid)) {
         early_.insert_or_assign(known, std::move(app));
     }
-    QTimer::singleShot(0, this, &LinuxWorkspace::rescan);
+    // Many processes that begin to play at once (short sounds, each its own process) share one
+    // full scan.
+    if (!rescanQueued_) {
+        rescanQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            rescanQueued_ = false;
+            rescan();
+        });
+    }
     return true;
 }
 
@@ -390,15 +398,21 @@ void LinuxWorkspace::rescan() {
     std::erase_if(systemProcesses_, [this](const auto& known) {
         return process_.executablePath(known.first) != known.second;
     });
-    // An adopted program has ended when its pid is gone or runs something else now.
+    // An adopted process has ended when its pid is gone or runs something else now; its
+    // program has ended when no process of it is left (as it appeared, with its first one).
+    QSet<QString> ended;
     for (auto it = adopted_.begin(); it != adopted_.end();) {
         if (process_.executablePath(it->first) != it->second.second || next.contains(it->first)) {
-            ++terminated;
+            ended.insert(it->second.first.bundleID.value_or(QString()));
             it = adopted_.erase(it);
         } else {
             ++it;
         }
     }
+    for (const auto& [pid, app] : adopted_) {
+        ended.remove(app.first.bundleID.value_or(QString()));
+    }
+    terminated += int(ended.size());
     for (const auto& [pid, app] : next) {
         const auto it = running_.find(pid);
         if (it == running_.end() || it->second != app) {
@@ -465,13 +479,29 @@ std::optional<RunningApp> LinuxWorkspace::adopt(std::int32_t pid) {
     }
     LooseProgram::Facts facts;
     facts.executable = *exe;
+    const QStringList args = process_.arguments(pid);
+    // Started through a link of another name (paplay is pacat): named as the user called it.
+    if (!args.isEmpty() && !args[0].isEmpty()) {
+        const QString called = args[0].section(u'/', -1);
+        QString candidate = args[0].startsWith(u'/') ? args[0] : QString();
+        for (const QString& dir : options_.searchPath) {
+            if (!candidate.isEmpty()) {
+                break;
+            }
+            if (QFileInfo(dir + u'/' + called).canonicalFilePath() == *exe) {
+                candidate = dir + u'/' + called;
+            }
+        }
+        if (!candidate.isEmpty() && QFileInfo(candidate).canonicalFilePath() == *exe) {
+            facts.executable = candidate;
+        }
+    }
     std::array<char, 256> name{};
     if (process_.procName(pid, name.data(), std::uint32_t(name.size())) > 0) {
         facts.name = QString::fromUtf8(name.data());
     }
     facts.cgroup = process_.cgroupPath(pid);
     facts.appImage = process_.environmentValue(pid, "APPIMAGE").value_or(QString());
-    const QStringList args = process_.arguments(pid);
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (!args[i].startsWith(u'-')) {
             if (args[i].startsWith(u'/')) {
@@ -486,11 +516,19 @@ std::optional<RunningApp> LinuxWorkspace::adopt(std::int32_t pid) {
         return std::nullopt;
     }
     const RunningApp app{pid, program->id, program->location, ActivationPolicy::regular};
+    // A launch when the program appears, not for every process of it that plays while another
+    // one still runs (a player of short sounds starts one per sound).
+    const bool appears = std::none_of(adopted_.begin(), adopted_.end(), [&](const auto& other) {
+        return other.second.first.bundleID == app.bundleID;
+    });
     adopted_.emplace(pid, std::pair{app, *exe});
     qCDebug(lkDesktop) << "playing without a desktop entry:" << program->id << "pid" << pid;
-    // Listeners rescan the installed list; not from inside the audio layer's question.
-    QMetaObject::invokeMethod(
-        this, [this, id = program->id] { emit didLaunchApplication(id); }, Qt::QueuedConnection);
+    if (appears) {
+        // Listeners rescan the installed list; not from inside the audio layer's question.
+        QMetaObject::invokeMethod(
+            this, [this, id = program->id] { emit didLaunchApplication(id); },
+            Qt::QueuedConnection);
+    }
     return app;
 }
 

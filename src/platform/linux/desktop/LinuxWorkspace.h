@@ -99,6 +99,7 @@ private:
     std::map<std::int32_t, RunningApp> running_;
     std::map<std::int32_t, RunningApp> early_;  // scanIfNew's result until rescan announces it
     mutable std::set<std::int32_t> scanned_;    // every pid the last scan saw
+    bool rescanQueued_ = false;
     // Programs without an entry that played sound, with the executable each was adopted with.
     std::map<std::int32_t, std::pair<RunningApp, QString>> adopted_;
     // Processes already found to be the system's, with their executable, so they are not

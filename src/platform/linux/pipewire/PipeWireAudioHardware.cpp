@@ -25,11 +25,14 @@ const QString kTapKey = QStringLiteral("tap:");
 const QString kAggregateKey = QStringLiteral("aggregate:");
 const QString kTapPrefix = QStringLiteral("larkspindle.tap.");
 constexpr auto kServerTimeout = 2000ms;
-constexpr auto kMoveTimeout = 1500ms;
 // Back-off between connection attempts while the server is away: short, as a restart takes
 // well under a second and the taps must be back soon after.
 constexpr auto kFirstReconnectDelay = 50ms;
 constexpr auto kMaxReconnectDelay = 400ms;
+// A server that does not answer a round trip in this long is taken as not answering: a tap
+// that needs it fails at once instead of holding the main thread for every step's timeout.
+constexpr auto kPingTimeout = 50ms;
+constexpr qint64 kSilenceMemoryMs = 1000;
 
 }  // namespace
 
@@ -52,6 +55,7 @@ struct PipeWireAudioHardware::Pipeline {
     bool routing = false;  // its streams are moved into the sink
     bool owned = false;    // an aggregate device runs on it
     QElapsedTimer idle;    // since it was last given up
+    QElapsedTimer free;    // since it last let its streams go
 };
 
 struct PipeWireAudioHardware::Aggregate {
@@ -75,7 +79,7 @@ PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
     : ownPid_(ownPid),
       loop_(std::make_unique<PwThreadLoop>()),
       mainContext_(std::make_unique<QObject>()) {
-    reaper_.setInterval(kLingerMs / 6);
+    reaper_.setInterval(kLingerMs / 12);
     QObject::connect(&reaper_, &QTimer::timeout, mainContext_.get(),
                      [this] { releaseIdlePipelines(); });
     // The loop's thread sees the connection break; the main thread cleans up.
@@ -351,6 +355,7 @@ OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,
 }
 
 void PipeWireAudioHardware::onGraphChanged() {
+    lastServerEvent_.start();
     retainProcessIds();
     settlePending();
     reroute();
@@ -822,11 +827,15 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         pipeline->routing = true;
         pipeline->filter->setBlock(&block->second);
         reroute();
+        qCDebug(lkPipeWire) << "tap" << pipeline->index << "taken over";
         aggregate.pipeline = pipeline;
         aggregate.running = proc;
         return audio::kNoError;
     }
 
+    if (!serverAnswers()) {
+        return audio::kUnspecifiedError;
+    }
     std::set<int> used;
     for (const auto& other : pipelines_) {
         used.insert(other->index);
@@ -838,13 +847,20 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     if (index >= kMaxTaps) {
         return audio::kIllegalOperationError;
     }
-    auto pipeline = std::make_unique<Pipeline>();
-    pipeline->index = index;
-    pipeline->exclusive = tap.exclusive;
-    pipeline->pids = tap.pids;
-    pipeline->master = aggregate.master;
-    pipeline->sink = std::make_unique<TapSink>(*loop_, tapNodeName(index));
-    TapSink& sink = *pipeline->sink;
+    // Known as ours from the start, so routing rules see its sink as one of our own.
+    pipelines_.push_back(std::make_unique<Pipeline>());
+    Pipeline& pipeline = *pipelines_.back();
+    pipeline.index = index;
+    pipeline.exclusive = tap.exclusive;
+    pipeline.pids = tap.pids;
+    pipeline.master = aggregate.master;
+    pipeline.owned = true;
+    const auto fail = [&](OSStatus status) {
+        destroyPipeline(pipeline);
+        return status;
+    };
+    pipeline.sink = std::make_unique<TapSink>(*loop_, tapNodeName(index));
+    TapSink& sink = *pipeline.sink;
     const bool bound = loop_->waitUntil(
         [&] {
             return sink.failed() ||
@@ -853,11 +869,11 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         },
         kServerTimeout);
     if (!bound || sink.failed()) {
-        return audio::kUnspecifiedError;
+        return fail(audio::kUnspecifiedError);
     }
     const std::uint32_t tapNode = *sink.nodeId();
     if (!registry_->graph().nodes.count(*masterNode)) {
-        return audio::kBadDeviceError;
+        return fail(audio::kBadDeviceError);
     }
     const PipeWireGraph::Node& master = registry_->graph().nodes.at(*masterNode);
     TapFilter::Config config;
@@ -869,13 +885,13 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         config.sinkChannels.push_back(registry_->graph().ports.at(port).channel);
     }
     if (config.sinkPorts.empty()) {
-        return audio::kBadDeviceError;
+        return fail(audio::kBadDeviceError);
     }
     config.deviceInputs = master.mediaClass.startsWith(QLatin1String("Audio/Duplex"))
                               ? std::max(master.channels, 1)
                               : 0;
-    pipeline->filter = std::make_unique<TapFilter>(*loop_, config);
-    TapFilter& filter = *pipeline->filter;
+    pipeline.filter = std::make_unique<TapFilter>(*loop_, config);
+    TapFilter& filter = *pipeline.filter;
     filter.setBlock(&block->second);
     // Links name ports, so the server must show ours and the tap sink's monitor (the session
     // manager sets those up a little after the sink appears) first.
@@ -895,32 +911,14 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         !loop_->waitUntil([&] { return filter.isStreaming() || filter.failed(); },
                           kServerTimeout) ||
         filter.failed()) {
-        return audio::kUnspecifiedError;
+        return fail(audio::kUnspecifiedError);
     }
 
-    std::set<std::uint32_t> toMove;
-    streamsToMove(tap, tapNode, toMove);
-    pipeline->owned = true;
-    pipeline->routing = true;
-    Pipeline* placed = pipeline.get();
-    pipelines_.push_back(std::move(pipeline));
+    // The streams follow as the session manager relinks them; the main thread does not wait.
+    pipeline.routing = true;
     reroute();
-    const bool moved = loop_->waitUntil(
-        [&] {
-            const PipeWireGraph& now = registry_->graph();
-            for (std::uint32_t node : toMove) {
-                if (now.nodes.count(node) && !now.isLinked(node, tapNode)) {
-                    return false;
-                }
-            }
-            return true;
-        },
-        kMoveTimeout);
-    if (!moved) {
-        placed->owned = false;
-        destroyPipeline(*placed);
-        return audio::kIllegalOperationError;
-    }
+    Pipeline* placed = &pipeline;
+    qCDebug(lkPipeWire) << "tap" << placed->index << "made";
     aggregate.pipeline = placed;
     aggregate.running = proc;
     return audio::kNoError;
@@ -971,6 +969,22 @@ QString PipeWireAudioHardware::leftovers() const {
         .arg(moved);
 }
 
+// One short round trip, not repeated for a while after it went unanswered. Loop locked.
+bool PipeWireAudioHardware::serverAnswers() {
+    if (silentSince_.isValid() && silentSince_.elapsed() < kSilenceMemoryMs) {
+        return false;
+    }
+    // A busy server (or our own busy process) may miss the round trip while its events still
+    // flow; only one that has said nothing at all for as long is taken as gone quiet.
+    if (!loop_->sync(kPingTimeout) &&
+        (!lastServerEvent_.isValid() || lastServerEvent_.elapsed() >= kPingTimeout.count())) {
+        silentSince_.start();
+        return false;
+    }
+    silentSince_.invalidate();
+    return true;
+}
+
 // Gives the aggregate device's pipeline up without a wait: the IO block stops (the filter
 // plays silence from the next cycle on) and the streams stay in the tap sink, so a tap that
 // replaces this one in the same turn of the event loop takes the pipeline over with nothing
@@ -1005,7 +1019,9 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
     for (auto& pipeline : pipelines_) {
         if (!pipeline->owned && pipeline->routing) {
             pipeline->routing = false;
+            pipeline->free.start();
             released = true;
+            qCDebug(lkPipeWire) << "tap" << pipeline->index << "lets its streams go";
         }
     }
     if (released) {
@@ -1019,10 +1035,13 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
             std::any_of(graph.links.begin(), graph.links.end(), [&](const auto& link) {
                 return link.second.inputNode == *pipeline->sink->nodeId();
             });
+        // The session manager puts a stream it remembers in our sink back there once we let
+        // it go; only removing the sink sends it home, so a pipeline that still holds streams
+        // it no longer routes goes at once.
         if (!pipeline->owned && !pipeline->routing && pipeline->idle.isValid() &&
             (pipeline->idle.elapsed() >= kLingerMs ||
-             (pipeline->filter && pipeline->filter->failed())) &&
-            (!holdsStreams || pipeline->idle.elapsed() >= 2 * kLingerMs)) {
+             (pipeline->filter && pipeline->filter->failed()) ||
+             (holdsStreams && pipeline->free.isValid() && pipeline->free.elapsed() >= 200))) {
             expired.push_back(pipeline.get());
         }
     }
@@ -1037,6 +1056,7 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
 
 // Loop locked. The filter goes first, quiesced before its links.
 void PipeWireAudioHardware::destroyPipeline(Pipeline& pipeline) {
+    qCDebug(lkPipeWire) << "tap" << pipeline.index << "removed";
     if (pipeline.filter) {
         pipeline.filter->quiesce();
     }

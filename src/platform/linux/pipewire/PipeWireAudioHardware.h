@@ -114,6 +114,7 @@ private:
     Pipeline* idlePipeline(const Tap& tap, const QString& master);
     void releaseIdlePipelines();  // main thread
     void destroyPipeline(Pipeline& pipeline);
+    bool serverAnswers();
     bool targetsOurSink(const QString& key, const PipeWireGraph::MetadataValue& value) const;
     std::optional<std::int32_t> processPid(AudioObjectID object) const;
     std::optional<QString> deviceName(AudioObjectID object) const;
@@ -131,6 +132,8 @@ private:
     // predecessor's pipeline, so the tapped streams never leave it.
     std::vector<std::unique_ptr<Pipeline>> pipelines_;
     QTimer reaper_;
+    QElapsedTimer lastServerEvent_;         // PipeWire thread, loop locked: the graph last changed
+    QElapsedTimer silentSince_;             // when the server last left a round trip unanswered
     std::map<std::uint32_t, Moved> moved_;  // stream node → what we wrote
     // Our writes the server has not echoed yet: (subject, key) → value, absent for a removal.
     std::map<std::pair<std::uint32_t, QString>, std::optional<QString>> pending_;

@@ -144,6 +144,12 @@ private slots:
                              {inside, "--helper"},
                              {"APPIMAGE=" + image}});
         proc.add(FakeProcess{800, 1, daemon, session, {}, "dunst"});
+        // A second launch of the same image while the first still plays.
+        proc.add(FakeProcess{
+            702, 1, inside, session, {}, "tone-player", {inside}, {"APPIMAGE=" + image}});
+        // paplay is a link to pacat: the row is named as the user called it.
+        const QString pacat = QFileInfo(QStringLiteral("/usr/bin/paplay")).canonicalFilePath();
+        proc.add(FakeProcess{900, 1, pacat, session, {}, "paplay", {"paplay", "/tmp/x.wav"}});
 
         const LinuxAppCatalog catalog({dir.path(),
                                        dir.path() + "/none",
@@ -156,6 +162,7 @@ private slots:
         options.scanIntervalMs = 0;
         options.sleepBus = QDBusConnection(QStringLiteral("none"));
         options.isSystemSound = systemSound;
+        options.searchPath = {QStringLiteral("/usr/bin")};
         LinuxWorkspace workspace(catalog, info, options);
         QSignalSpy launched(&workspace, &Workspace::didLaunchApplication);
         QSignalSpy terminated(&workspace, &Workspace::didTerminateApplication);
@@ -169,14 +176,28 @@ private slots:
         QCOMPARE(launched.first().first().toString(), QStringLiteral("Tone_Player"));
         QCOMPARE(workspace.runningApplications(),
                  (QList<RunningApp>{{700, "Tone_Player", image, ActivationPolicy::regular}}));
+        QCOMPARE(workspace.runningApplication(701), std::nullopt);  // it answers to 700
         QCOMPARE(catalog.bundleIdentifier(image), std::optional<QString>("Tone_Player"));
         QCOMPARE(catalog.displayName(image), QStringLiteral("Tone_Player"));
 
+        QCOMPARE(workspace.applicationOf(900), std::optional<QString>("paplay"));
+        QTRY_COMPARE(launched.count(), 2);
+
+        // The same program again while it runs is no new launch.
+        QCOMPARE(workspace.applicationOf(702), std::optional<QString>("Tone_Player"));
+        QTest::qWait(10);
+        QCOMPARE(launched.count(), 2);
+
         workspace.rescan();
         QCOMPARE(terminated.count(), 0);
+        // It has ended when its last process has.
         QVERIFY(QDir(proc.path() + "/700").removeRecursively());
         workspace.rescan();
-        QCOMPARE(terminated.count(), 1);
+        QCOMPARE(terminated.count(), 0);
+        QVERIFY(QDir(proc.path() + "/702").removeRecursively());
+        QVERIFY(QDir(proc.path() + "/900").removeRecursively());
+        workspace.rescan();
+        QCOMPARE(terminated.count(), 2);
         QVERIFY(workspace.runningApplications().isEmpty());
     }
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "control/SceneController.h"
 #include "obs/OBSMonitor.h"
 #include "platform/Platform.h"
 #include "platform/sim/ManualClock.h"
@@ -22,7 +23,6 @@
 #include "platform/sim/SimWorkspace.h"
 #include "scenes/HotKeyCenter.h"
 #include "scenes/SceneCoding.h"
-#include "scenes/SceneController.h"
 #include "store/AudioStore.h"
 
 namespace lk {

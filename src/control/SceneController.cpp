@@ -1,4 +1,4 @@
-#include "scenes/SceneController.h"
+#include "control/SceneController.h"
 
 #include "base/Assign.h"
 #include "base/Log.h"

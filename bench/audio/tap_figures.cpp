@@ -1,0 +1,246 @@
+// Figures of taps on a real PipeWire, run inside the session script:
+//
+//   tools/pipewire-session.sh build/release/bin/tap-figures
+//
+// - the longest gap of a 16 ms timer on the main thread while ten taps start and stop, with
+//   the server answering and with the PipeWire daemon stopped (SIGSTOP) for 5 s;
+// - the CPU of one and of ten taps at quantum 256, ours and the daemon's, above the same
+//   players untapped.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "audio/AppVolumeTap.h"
+#include "audio/AudioError.h"
+#include "audio/AudioObject.h"
+#include "platform/linux/pipewire/PipeWireAudioHardware.h"
+
+using namespace lk;
+
+namespace {
+
+double ownCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double processCpuSeconds(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
+           double(sysconf(_SC_CLK_TCK));
+}
+
+// The session's own daemon: the "pipewire" process whose runtime folder is ours.
+qint64 sessionDaemon() {
+    const QByteArray runtime = "XDG_RUNTIME_DIR=" + qgetenv("XDG_RUNTIME_DIR");
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (!number || !comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "pipewire") {
+            continue;
+        }
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(runtime)) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
+void wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Records the longest gap between two ticks of a 16 ms timer.
+class StallMeter {
+public:
+    StallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(16);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (last_.isValid()) {
+                longest_ = std::max(longest_, last_.nsecsElapsed() / 1000);
+            }
+            last_.start();
+        });
+    }
+    void start() {
+        longest_ = 0;
+        last_.start();
+        timer_.start();
+    }
+    qint64 stopMicros() {
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer last_;
+    qint64 longest_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    QProcess::execute(
+        QStringLiteral("sox"),
+        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
+         QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone,
+         QStringLiteral("synth"), QStringLiteral("120"), QStringLiteral("sine"),
+         QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")});
+    QProcess::execute(QStringLiteral("pw-metadata"),
+                      {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
+                       QStringLiteral("clock.force-quantum"), QStringLiteral("256")});
+    const qint64 daemon = sessionDaemon();
+
+    PipeWireAudioHardware hw(::getpid());
+    if (!hw.isConnected() || daemon == 0) {
+        std::fprintf(stderr, "no PipeWire session\n");
+        return 1;
+    }
+    std::vector<std::unique_ptr<QProcess>> players;
+    for (int i = 0; i < 10; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral("paplay"), {tone});
+        p->waitForStarted();
+        players.push_back(std::move(p));
+    }
+    wait(1500);
+    std::vector<AudioObjectID> objects;
+    for (const auto& p : players) {
+        const std::int32_t pid = std::int32_t(p->processId());
+        AudioObjectID object = 0;
+        std::uint32_t size = sizeof(object);
+        hw.getPropertyData(kAudioObjectSystemObject,
+                           PropertyAddress{audio::kTranslatePIDToProcessObject}, sizeof(pid), &pid,
+                           size, &object);
+        objects.push_back(object);
+    }
+    AudioObject system(hw, kAudioObjectSystemObject);
+    const AudioObjectID output = system.defaultOutputDevice();
+
+    auto startTaps = [&](int count) {
+        std::vector<std::unique_ptr<AppVolumeTap>> taps;
+        for (int i = 0; i < count; ++i) {
+            auto tap = std::make_unique<AppVolumeTap>(
+                hw, std::set<AudioObjectID>{objects[std::size_t(i)]}, output, false, 0.5f);
+            try {
+                tap->start();
+                taps.push_back(std::move(tap));
+            } catch (const AudioError& e) {
+                std::printf("tap %d failed: %s\n", i, e.what());
+            }
+        }
+        return taps;
+    };
+
+    // CPU over 10 s: ours plus the daemon's, for `count` taps.
+    auto cpu = [&](int count) {
+        auto taps = startTaps(count);
+        wait(1500);
+        const double ours = ownCpuSeconds();
+        const double server = processCpuSeconds(daemon);
+        QElapsedTimer t;
+        t.start();
+        wait(10000);
+        const double seconds = double(t.elapsed()) / 1000;
+        const double oursShare = (ownCpuSeconds() - ours) / seconds * 100;
+        const double serverShare = (processCpuSeconds(daemon) - server) / seconds * 100;
+        taps.clear();
+        wait(PipeWireAudioHardware::kLingerMs + 1500);
+        return std::pair{oursShare, serverShare};
+    };
+    const auto idle = cpu(0);
+    const auto one = cpu(1);
+    const auto ten = cpu(10);
+    std::printf("FIGURE CPU at quantum 256, 10 players: untapped ours %.2f %% daemon %.2f %%\n",
+                idle.first, idle.second);
+    std::printf("FIGURE one tap adds ours %.2f %% + daemon %.2f %% = %.2f %% of a core\n",
+                one.first - idle.first, one.second - idle.second,
+                one.first + one.second - idle.first - idle.second);
+    std::printf(
+        "FIGURE ten taps add ours %.2f %% + daemon %.2f %% = %.2f %% of a core (%.2fx one)\n",
+        ten.first - idle.first, ten.second - idle.second,
+        ten.first + ten.second - idle.first - idle.second,
+        (ten.first + ten.second - idle.first - idle.second) /
+            std::max(1e-9, one.first + one.second - idle.first - idle.second));
+
+    // Stalls: ten taps started, then stopped, three times; the replacements of a running tap
+    // (same processes, new tap) that a changing process set causes; then the daemon stopped.
+    StallMeter meter;
+    meter.start();
+    for (int round = 0; round < 3; ++round) {
+        auto taps = startTaps(10);
+        wait(300);
+        taps.clear();
+        wait(PipeWireAudioHardware::kLingerMs + 1000);
+    }
+    std::printf(
+        "FIGURE longest main-loop gap, ten taps started from nothing and stopped: %.1f ms\n",
+        double(meter.stopMicros()) / 1000);
+    {
+        auto taps = startTaps(10);
+        wait(300);
+        meter.start();
+        for (int round = 0; round < 20; ++round) {
+            std::vector<std::unique_ptr<AppVolumeTap>> next;
+            for (auto& tap : taps) {
+                auto replacement =
+                    std::make_unique<AppVolumeTap>(hw, tap->processObjects(), output, false, 0.5f);
+                tap->stop();
+                replacement->start();
+                next.push_back(std::move(replacement));
+            }
+            taps = std::move(next);
+            wait(50);
+        }
+        std::printf("FIGURE longest main-loop gap, ten running taps replaced 20 times: %.1f ms\n",
+                    double(meter.stopMicros()) / 1000);
+    }
+    wait(PipeWireAudioHardware::kLingerMs + 1000);
+    meter.start();
+    kill(pid_t(daemon), SIGSTOP);
+    QElapsedTimer stopped;
+    stopped.start();
+    {
+        auto taps = startTaps(10);
+        std::printf("FIGURE with the daemon stopped: %zu of 10 taps started, in %lld ms\n",
+                    taps.size(), stopped.elapsed());
+        wait(std::max<qint64>(0, 5000 - stopped.elapsed()));
+        kill(pid_t(daemon), SIGCONT);
+        wait(1000);
+    }
+    std::printf("FIGURE longest main-loop gap with the daemon stopped for 5 s: %.1f ms\n",
+                double(meter.stopMicros()) / 1000);
+    for (auto& p : players) {
+        p->kill();
+        p->waitForFinished();
+    }
+    return 0;
+}
