@@ -119,7 +119,16 @@ menu_entry() {
     [ "$1" -eq 3 ] && y=56
     xdotool mousemove $(($(geometry "$w" X) + 40)) $(($(geometry "$w" Y) + y)) click 1
 }
-tray_icon() { xdotool search --onlyvisible --classname '^larkspindle$' 2>/dev/null | head -1; }
+# The icon's window, as the tray host embedded it: the program's only window of tray size (its
+# other windows share its class).
+tray_icon() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname '^larkspindle$' 2>/dev/null); do
+        [ "$(geometry "$w" WIDTH)" -le 64 ] && [ "$(geometry "$w" HEIGHT)" -le 64 ] &&
+            echo "$w" && return 0
+    done
+    return 1
+}
 click_icon() { xdotool mousemove --window "$(tray_icon)" 5 5 click "${1:-1}"; }
 # Clicks at X,Y inside the popover window.
 click_popover() {
@@ -185,7 +194,7 @@ say "      Welcome window after $(($(now_ms) - started)) ms"
 shot 01-welcome
 welcome=$(window_titled "Welcome to Larkspindle")
 xdotool windowfocus --sync "$welcome" 2>/dev/null
-xdotool key --window "$welcome" Return
+xdotool key Return
 check "Return finishes the Welcome window" wait_for 50 \
     bash -c '! xdotool search --onlyvisible --name "^Welcome to Larkspindle$"'
 check "finishing it is remembered" grep -q '"didShowWelcome"' \
@@ -265,7 +274,7 @@ check "the speakers play it at that volume (RMS $lowered, expected $expected)" \
 shot 05-forty
 if w=$(popover); then
     xdotool windowfocus --sync "$w" 2>/dev/null
-    xdotool key --window "$w" Escape
+    xdotool key Escape
 fi
 check "Escape closes the popover" wait_for 50 no_popover
 
@@ -335,7 +344,7 @@ check "without a tray the popover opens as a window at start" wait_for 300 popov
 shot 10-no-tray
 if w=$(popover); then
     xdotool windowfocus --sync "$w" 2>/dev/null
-    xdotool key --window "$w" Escape
+    xdotool key Escape
     check "Escape closes it" wait_for 50 no_popover
 fi
 check "the program still runs" bash -c "kill -0 $program_pid"
