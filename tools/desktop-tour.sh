@@ -66,8 +66,23 @@ painted() {
     colours=$(import -window "$1" png:- 2>/dev/null | identify -format '%k' - 2>/dev/null)
     [ "${colours:-0}" -gt 2 ]
 }
+# Xvfb leaves a closed window's pixels on the bare root: clear it, so a picture shows only what
+# is on the screen now.
+clear_root() {
+    python3 -c '
+import ctypes
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+d = ctypes.c_void_p(x.XOpenDisplay(None))
+root = ctypes.c_ulong(x.XDefaultRootWindow(d))
+x.XSetWindowBackground(d, root, ctypes.c_ulong(0))
+x.XClearWindow(d, root)
+x.XCloseDisplay(d)'
+}
 shot() {
     local w
+    clear_root
     for w in $(xdotool search --onlyvisible --name '^(Larkspindle|Welcome to).*' 2>/dev/null); do
         wait_for 30 painted "$w"
     done
