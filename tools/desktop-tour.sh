@@ -31,6 +31,7 @@ if [ -z "${LK_TOUR_INSIDE:-}" ]; then
         bash tools/xvfb-session.sh bash "$0"
 fi
 
+. tools/session-lib.sh
 bin=$LK_TOUR_BIN
 out=$LK_TOUR_OUT
 work=$LK_X_SESSION_DIR
@@ -41,15 +42,7 @@ pids=()
 stop_all() {
     local p
     for p in "${pids[@]}"; do
-        kill -TERM "$p" 2>/dev/null
-    done
-    for p in "${pids[@]}"; do
-        for _ in $(seq 100); do
-            kill -0 "$p" 2>/dev/null || break
-            sleep 0.02
-        done
-        kill -KILL "$p" 2>/dev/null
-        wait "$p" 2>/dev/null
+        lk_stop TERM 100 "$p"
     done
 }
 trap stop_all EXIT
@@ -73,8 +66,23 @@ painted() {
     colours=$(import -window "$1" png:- 2>/dev/null | identify -format '%k' - 2>/dev/null)
     [ "${colours:-0}" -gt 2 ]
 }
+# Xvfb leaves a closed window's pixels on the bare root: clear it, so a picture shows only what
+# is on the screen now.
+clear_root() {
+    python3 -c '
+import ctypes
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+d = ctypes.c_void_p(x.XOpenDisplay(None))
+root = ctypes.c_ulong(x.XDefaultRootWindow(d))
+x.XSetWindowBackground(d, root, ctypes.c_ulong(0))
+x.XClearWindow(d, root)
+x.XCloseDisplay(d)'
+}
 shot() {
     local w
+    clear_root
     for w in $(xdotool search --onlyvisible --name '^(Larkspindle|Welcome to).*' 2>/dev/null); do
         wait_for 30 painted "$w"
     done
@@ -126,7 +134,16 @@ menu_entry() {
     [ "$1" -eq 3 ] && y=56
     xdotool mousemove $(($(geometry "$w" X) + 40)) $(($(geometry "$w" Y) + y)) click 1
 }
-tray_icon() { xdotool search --onlyvisible --classname '^larkspindle$' 2>/dev/null | head -1; }
+# The icon's window, as the tray host embedded it: the program's only window of tray size (its
+# other windows share its class).
+tray_icon() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname '^larkspindle$' 2>/dev/null); do
+        [ "$(geometry "$w" WIDTH)" -le 64 ] && [ "$(geometry "$w" HEIGHT)" -le 64 ] &&
+            echo "$w" && return 0
+    done
+    return 1
+}
 click_icon() { xdotool mousemove --window "$(tray_icon)" 5 5 click "${1:-1}"; }
 # Clicks at X,Y inside the popover window.
 click_popover() {
@@ -192,7 +209,7 @@ say "      Welcome window after $(($(now_ms) - started)) ms"
 shot 01-welcome
 welcome=$(window_titled "Welcome to Larkspindle")
 xdotool windowfocus --sync "$welcome" 2>/dev/null
-xdotool key --window "$welcome" Return
+xdotool key Return
 check "Return finishes the Welcome window" wait_for 50 \
     bash -c '! xdotool search --onlyvisible --name "^Welcome to Larkspindle$"'
 check "finishing it is remembered" grep -q '"didShowWelcome"' \
@@ -272,7 +289,7 @@ check "the speakers play it at that volume (RMS $lowered, expected $expected)" \
 shot 05-forty
 if w=$(popover); then
     xdotool windowfocus --sync "$w" 2>/dev/null
-    xdotool key --window "$w" Escape
+    xdotool key Escape
 fi
 check "Escape closes the popover" wait_for 50 no_popover
 
@@ -342,7 +359,7 @@ check "without a tray the popover opens as a window at start" wait_for 300 popov
 shot 10-no-tray
 if w=$(popover); then
     xdotool windowfocus --sync "$w" 2>/dev/null
-    xdotool key --window "$w" Escape
+    xdotool key Escape
     check "Escape closes it" wait_for 50 no_popover
 fi
 check "the program still runs" bash -c "kill -0 $program_pid"
