@@ -22,6 +22,7 @@ public:
     QIcon fileIcon(const QString&) const override { return {}; }
     QIcon symbolImage(const QString&) const override { return {}; }
     bool openUrl(const QUrl&) override { return false; }
+    bool openApplication(const QString&) override { return false; }
 };
 
 class NoDefaults : public lk::Defaults {
