@@ -284,10 +284,27 @@ private slots:
         QCOMPARE(rig.system().privacy().requestCalls(), 1);
         rig.system().privacy().completeRequests();
         QTRY_COMPARE(text(button), QString("Open Privacy Settings…"));
+        // This build names no page on giving access: nothing to press.
+        QVERIFY(!button->isVisible());
         // The text wraps inside the note; the note is as wide as the content.
         QQuickItem* message = rig.find("permissionText");
         QVERIFY(message->property("lineCount").toInt() >= 2);
         QCOMPARE(note->width(), rig.find("search")->width());
+    }
+
+    void refusedNoteOpensTheAccessPage() {
+        const QString page = QStringLiteral("https://example.org/flatpak-audio-access");
+        ViewRig rig([](SceneFixture& system) { system.privacy().setPreflightResult(1); });
+        rig.store().permission()->setSettingsAddress(page);
+        rig.addApp("org.example.Player", "Player", 700, true);
+        loadPopover(rig);
+        rig.store().apply(Setting{true, 1.0}, "org.example.Player");
+        rig.refresh();
+        QQuickItem* button = rig.find("permissionButton");
+        QVERIFY(button->isVisible());
+        QCOMPARE(text(button), QString("Open Privacy Settings…"));
+        rig.click(button);
+        QCOMPARE(rig.system().workspace().openedUrls(), QList<QUrl>{QUrl(page)});
     }
 
     void footer() {

@@ -42,6 +42,7 @@ Rectangle {
             id: button
             objectName: "permissionButton"
             text: state.buttonText
+            visible: state.hasButton
             font.pixelSize: 11
             padding: 4
             leftPadding: 10

@@ -23,6 +23,11 @@ QString PermissionNoteState::buttonText() const {
     return tr("Open Privacy Settings…");
 }
 
+bool PermissionNoteState::hasButton() const {
+    return permission_ && (permission_->status() == AudioPermission::Status::notDetermined ||
+                           permission_->canOpenSettings());
+}
+
 void PermissionNoteState::ask() {
     if (permission_) {
         permission_->ask();
