@@ -186,6 +186,13 @@ void Windows::placePopover() {
 void Windows::popoverActiveChanged() {
     // Beside the tray it is a transient panel: it goes when the user turns elsewhere.
     if (useTray_ && popover_ && popover_->isVisible() && !popover_->isActive()) {
+        // The tray menu, opened over it, took the focus: hidden now, the popover would take
+        // the menu with it (it is the menu's transient parent). It goes when the menu does.
+        if (menu_ && menu_->isVisible()) {
+            connect(menu_.get(), &QMenu::aboutToHide, this, &Windows::hidePopover,
+                    Qt::SingleShotConnection);
+            return;
+        }
         popover_->hide();
         closedByFocusLoss_.start();
     }

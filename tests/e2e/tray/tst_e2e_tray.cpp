@@ -2,6 +2,7 @@
 // with xdotool opens the popover beside it, clicking again or Escape closes it, and the icon's
 // tooltip follows a mute. The models run on the simulated platform.
 #include <QApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
@@ -93,6 +94,17 @@ private slots:
             {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
         QTRY_VERIFY_WITH_TIMEOUT(rig.store().effective("org.example.Player").muted, 5000);
         QCOMPARE(windows.tray()->toolTip(), QString("Larkspindle, some apps are quieted"));
+
+        // A right click while the popover is open shows the menu; the popover goes with it.
+        QVERIFY(popover->isVisible());
+        xdotool({"mousemove", "--window", icon, "5", "5", "click", "3"});
+        QMenu* menu = windows.tray()->contextMenu();
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 5000);
+        QTest::qWait(300);
+        QVERIFY(menu->isVisible());
+        xdotool({"key", "Escape"});
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 5000);
     }
 };
 
