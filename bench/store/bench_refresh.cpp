@@ -9,15 +9,7 @@
 
 #include <QCoreApplication>
 
-#include "audio/AudioPermission.h"
-#include "platform/sim/ManualClock.h"
-#include "platform/sim/SimAppCatalog.h"
-#include "platform/sim/SimAudioHardware.h"
-#include "platform/sim/SimDefaults.h"
-#include "platform/sim/SimPrivacyService.h"
-#include "platform/sim/SimProcessInfo.h"
-#include "platform/sim/SimWorkspace.h"
-#include "store/AudioStore.h"
+#include "StoreRig.h"
 
 using namespace lk;
 
@@ -32,26 +24,16 @@ QString appId(int i) {
 
 void refresh(benchmark::State& state) {
     const int processes = int(state.range(0));
-    SimAudioHardware audio;
-    SimProcessInfo process;
-    SimWorkspace workspace;
-    SimAppCatalog catalog;
-    SimDefaults defaults;
-    ManualClock clock;
-    SimPrivacyService privacy;
-    privacy.setPreflightResult(0);
-    AudioPermission::Shared shared{privacy};
-    audio.setDefaultOutputDevice(audio.addDevice("speakers"));
-
+    StoreRig rig;
+    SimAudioHardware& audio = rig.audio;
     for (int i = 0; i < kInstalled; ++i) {
-        catalog.addEntry(QStringLiteral("/Applications"), QStringLiteral("App %1.app").arg(i),
-                         appId(i));
+        rig.install(appId(i), QStringLiteral("App %1").arg(i));
     }
     QVariantList muted;
     for (int i = 0; i < kTapped; ++i) {
         muted.append(appId(i));
     }
-    defaults.setValue(QStringLiteral("muted"), muted);
+    rig.defaults.setValue(QStringLiteral("muted"), muted);
     for (int i = 0; i < processes; ++i) {
         const std::int32_t pid = 1000 + i;
         if (i % 2 == 0) {
@@ -59,13 +41,13 @@ void refresh(benchmark::State& state) {
             audio.addProcess(pid, appId((i / 2) % kInstalled), (i / 2) < kTapped || i % 3 == 0);
         } else {
             audio.addProcess(pid, std::nullopt, i % 5 == 0);
-            process.setName(pid, QByteArray("helper") + QByteArray::number(i));
-            process.setPath(pid, QByteArray("/usr/libexec/helper") + QByteArray::number(i));
+            rig.process.setName(pid, QByteArray("helper") + QByteArray::number(i));
+            rig.process.setPath(pid, QByteArray("/usr/libexec/helper") + QByteArray::number(i));
         }
     }
 
-    AudioStore store(
-        AudioStore::Services{audio, process, workspace, catalog, defaults, clock, shared});
+    const std::unique_ptr<AudioStore> owned = rig.makeStore();
+    AudioStore& store = *owned;
     if (int(store.taps().size()) != std::min(kTapped, (processes + 1) / 2)) {
         state.SkipWithError("the muted apps are not all tapped");
         return;
