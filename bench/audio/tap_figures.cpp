@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "OwnCpu.h"
 #include "audio/AppVolumeTap.h"
 #include "audio/AudioError.h"
 #include "audio/AudioObject.h"
@@ -30,13 +31,6 @@
 using namespace lk;
 
 namespace {
-
-double ownCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 double processCpuSeconds(qint64 pid) {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -164,13 +158,13 @@ int main(int argc, char** argv) {
     auto cpu = [&](int count) {
         auto taps = startTaps(count);
         wait(1500);
-        const double ours = ownCpuSeconds();
+        const double ours = test::ownCpuSeconds();
         const double server = processCpuSeconds(daemon);
         QElapsedTimer t;
         t.start();
         wait(10000);
         const double seconds = double(t.elapsed()) / 1000;
-        const double oursShare = (ownCpuSeconds() - ours) / seconds * 100;
+        const double oursShare = (test::ownCpuSeconds() - ours) / seconds * 100;
         const double serverShare = (processCpuSeconds(daemon) - server) / seconds * 100;
         taps.clear();
         wait(PipeWireAudioHardware::kLingerMs + 1500);

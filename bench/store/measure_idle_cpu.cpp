@@ -13,20 +13,12 @@
 #include <cstdio>
 
 #include "AudioRig.h"
+#include "OwnCpu.h"
 #include "StoreProgram.h"
 
 using namespace lk;
 
-namespace {
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -40,14 +32,14 @@ int main(int argc, char** argv) {
     // Start-up and the players' arrival are not idling.
     QTest::qWait(3000);
     const int playing = int(store.processes().size());
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = test::ownCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     // A plain event loop: QTest::qWait would wake us every few milliseconds itself.
     QEventLoop idle;
     QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
     idle.exec();
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = test::ownCpuSeconds() - cpu0;
     const double share = cpu / (double(wall.elapsed()) / 1000.0) * 100.0;
     std::printf(
         "idle, %d playing processes, %zu taps: %.3f s of CPU in %.1f s = %.3f %% of a core\n",

@@ -5,8 +5,7 @@
 #include <QTest>
 
 #include "AudioRig.h"
-#include "app/LinuxServices.h"
-#include "audio/AudioPermission.h"
+#include "StoreProgram.h"
 #include "store/AudioStore.h"
 
 using namespace lk;
@@ -44,12 +43,8 @@ private slots:
         rig.play(rig.tone());
         QTRY_VERIFY_WITH_TIMEOUT(rig.levelAhead(0, 100) > 0.3, 5000);
 
-        LinuxServices services;
-        const Platform& platform = services.platform();
-        AudioPermission::Shared privacy(platform.privacy);
-        AudioStore store(AudioStore::Services{platform.audio, platform.process, platform.workspace,
-                                              platform.catalog, platform.defaults, platform.clock,
-                                              privacy});
+        test::StoreProgram program;
+        AudioStore& store = program.store;
 
         // Attributed by the desktop, not left among the system sounds.
         QTRY_VERIFY_WITH_TIMEOUT(row(store, kAppId) && row(store, kAppId)->isPlaying, 8000);

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "AudioRig.h"
+#include "OwnCpu.h"
 #include "app/LinuxServices.h"
 #include "audio/AudioPermission.h"
 #include "store/AudioStore.h"
@@ -45,13 +46,6 @@ double toneLevel(const std::vector<float>& s, std::size_t first, std::size_t fra
         window += w;
     }
     return 2 * std::hypot(re, im) / window / std::sqrt(2.0);
-}
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace
@@ -185,13 +179,13 @@ private slots:
         pids.clear();
         tapped = samples = 0;
         const qint64 from = rig.frames();
-        const double cpuFrom = cpuSeconds();
+        const double cpuFrom = test::ownCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         loops = startLoops(clip);
         QCOMPARE(loops.size(), std::size_t(2));
         churn(store, meteredSeconds, pids, tapped, samples);
-        const double cpu = (cpuSeconds() - cpuFrom) / (double(wall.elapsed()) / 1000.0);
+        const double cpu = (test::ownCpuSeconds() - cpuFrom) / (double(wall.elapsed()) / 1000.0);
         stopLoops(loops);
         const qint64 to = rig.frames();
         QVERIFY(player->state() == QProcess::Running);

@@ -9,8 +9,7 @@
 #include <QTest>
 
 #include "AudioRig.h"
-#include "app/LinuxServices.h"
-#include "audio/AudioPermission.h"
+#include "StoreProgram.h"
 #include "store/AudioStore.h"
 
 using namespace lk;
@@ -115,12 +114,8 @@ private slots:
         QVERIFY(player);
         QTRY_VERIFY_WITH_TIMEOUT(rig.levelAhead(0, 100) > 0.3, 5000);
 
-        LinuxServices services;
-        const Platform& platform = services.platform();
-        AudioPermission::Shared privacy(platform.privacy);
-        AudioStore store(AudioStore::Services{platform.audio, platform.process, platform.workspace,
-                                              platform.catalog, platform.defaults, platform.clock,
-                                              privacy});
+        test::StoreProgram program;
+        AudioStore& store = program.store;
 
         QTRY_VERIFY_WITH_TIMEOUT(row(store, key) && row(store, key)->isPlaying, 8000);
         const double full = rig.levelAhead(0, 100);
