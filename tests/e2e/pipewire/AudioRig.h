@@ -98,17 +98,18 @@ public:
         return start(QStringLiteral("paplay"), extra + QStringList{file}, environment);
     }
 
-    // Starts recording the speakers' monitor as raw float32 stereo, with parec or a copy of it
-    // under another name (a player's desktop entry for paplay also claims parec); the copy
-    // is told to record, as it no longer knows from its name.
-    void record(const QString& recorder = QStringLiteral("parec")) {
+    // Starts recording the speakers' monitor (or `source`) as raw float32 stereo, with parec or
+    // a copy of it under another name (a player's desktop entry for paplay also claims parec);
+    // the copy is told to record, as it no longer knows from its name.
+    void record(const QString& recorder = QStringLiteral("parec"),
+                const QString& source = QStringLiteral("speakers.monitor")) {
         recording_ = dir_.filePath(QStringLiteral("monitor-%1.raw").arg(recordings_++));
         auto p = std::make_unique<QProcess>();
         p->setStandardOutputFile(recording_);
         p->start(recorder, {QStringLiteral("--record"), QStringLiteral("--raw"),
                             QStringLiteral("--format=float32le"), QStringLiteral("--channels=2"),
                             QStringLiteral("--rate=48000"), QStringLiteral("--latency-msec=10"),
-                            QStringLiteral("-d"), QStringLiteral("speakers.monitor")});
+                            QStringLiteral("-d"), source});
         QVERIFY(p->waitForStarted(3000));
         recorder_ = p.get();
         processes_.push_back(std::move(p));

@@ -42,16 +42,26 @@ struct PipeWireAudioHardware::Tap {
     std::set<std::int32_t> pids;
 };
 
-// A tap sink with its filter linked to one real sink. While an aggregate device runs on it,
-// its streams are routed into the sink and the device's IO block plays them; between two
-// devices it plays silence and keeps them, then lets them go and finally goes itself.
+// Tap sinks with one filter that plays each into its real sink: the first into the tap's
+// output device, any other into a sink some of the tap's streams belong on. While an aggregate
+// device runs on it, its streams are routed into the sinks and the device's IO block plays
+// them; between two devices it plays silence and keeps them, then lets them go and finally
+// goes itself.
 struct PipeWireAudioHardware::Pipeline {
-    int index = 0;
+    struct Leg {
+        QString name;            // the real sink's node name
+        std::uint32_t node = 0;  // and its node id
+        int index = 0;           // of the tap sink's name
+        std::unique_ptr<TapSink> sink;
+        std::optional<std::uint32_t> sinkNode() const {
+            return sink ? sink->nodeId() : std::nullopt;
+        }
+    };
     bool exclusive = false;
     std::set<std::int32_t> pids;
-    QString master;
-    std::unique_ptr<TapSink> sink;
+    std::vector<Leg> legs;  // never empty once made; the output device's first
     std::unique_ptr<TapFilter> filter;
+    const QString& master() const { return legs.front().name; }
     bool routing = false;  // its streams are moved into the sink
     bool owned = false;    // an aggregate device runs on it
     QElapsedTimer idle;    // since it was last given up
@@ -69,6 +79,7 @@ struct PipeWireAudioHardware::Aggregate {
 struct PipeWireAudioHardware::Moved {
     std::uint32_t sinkNode = 0;
     std::optional<PipeWireGraph::MetadataValue> previous;  // the user's own routing, if any
+    std::optional<std::uint32_t> home;  // the real sink it belongs on, unless the default
 };
 
 struct PipeWireAudioHardware::Value {
@@ -508,16 +519,67 @@ bool PipeWireAudioHardware::targetsOurSink(const QString& key,
     }
     const bool bySerial = key == QLatin1String("target.object");
     for (const auto& pipeline : pipelines_) {
-        if (!pipeline->sink || !pipeline->sink->nodeId()) {
-            continue;
-        }
-        const std::uint32_t node = *pipeline->sink->nodeId();
-        auto it = graph.nodes.find(node);
-        if (bySerial ? (it != graph.nodes.end() && number == it->second.serial) : number == node) {
-            return true;
+        for (const auto& leg : pipeline->legs) {
+            if (!leg.sinkNode()) {
+                continue;
+            }
+            const std::uint32_t node = *leg.sinkNode();
+            auto it = graph.nodes.find(node);
+            if (bySerial ? (it != graph.nodes.end() && number == it->second.serial)
+                         : number == node) {
+                return true;
+            }
         }
     }
     return false;
+}
+
+// The real sink a stream belongs on, unless it follows the default: for a stream we moved,
+// where it was before. Loop locked.
+std::optional<std::uint32_t> PipeWireAudioHardware::homeOf(std::uint32_t stream) const {
+    const PipeWireGraph& graph = registry_->graph();
+    std::optional<std::uint32_t> home;
+    if (auto it = moved_.find(stream); it != moved_.end()) {
+        home = it->second.home;
+    } else {
+        std::optional<std::pair<QString, PipeWireGraph::MetadataValue>> user;
+        for (const QString& key :
+             {QStringLiteral("target.object"), QStringLiteral("target.node")}) {
+            auto entry = graph.metadata.find({stream, key});
+            if (entry != graph.metadata.end() && !targetsOurSink(key, entry->second)) {
+                user.emplace(key, entry->second);
+                break;
+            }
+        }
+        const auto defaultName = graph.defaultSinkName();
+        home = TapRouting::homeSink(graph, stream, user,
+                                    defaultName ? graph.nodeNamed(*defaultName) : std::nullopt,
+                                    kTapPrefix);
+    }
+    if (home && !graph.nodes.count(*home)) {
+        return std::nullopt;
+    }
+    return home;
+}
+
+// What the routing rules see of a pipeline; absent while its first tap sink is not there.
+// Loop locked.
+std::optional<TapRouting::Tap> PipeWireAudioHardware::routeOf(const Pipeline& pipeline) const {
+    const PipeWireGraph& graph = registry_->graph();
+    if (pipeline.legs.empty()) {
+        return std::nullopt;
+    }
+    const auto first = pipeline.legs.front().sinkNode();
+    if (!first || !graph.nodes.count(*first)) {
+        return std::nullopt;
+    }
+    TapRouting::Tap route{*first, pipeline.pids, pipeline.exclusive, {}};
+    for (const auto& leg : pipeline.legs) {
+        if (const auto node = leg.sinkNode(); node && graph.nodes.count(*node)) {
+            route.legs.emplace(leg.node, *node);
+        }
+    }
+    return route;
 }
 
 void PipeWireAudioHardware::writeTarget(std::uint32_t subject, const QString& key, const char* type,
@@ -549,14 +611,15 @@ void PipeWireAudioHardware::reroute() {
     std::vector<TapRouting::Tap> routes;
     for (bool owned : {true, false}) {
         for (const auto& pipeline : pipelines_) {
-            if (pipeline->owned == owned && pipeline->routing && pipeline->sink &&
-                pipeline->sink->nodeId() && graph.nodes.count(*pipeline->sink->nodeId())) {
-                routes.push_back(TapRouting::Tap{*pipeline->sink->nodeId(), pipeline->pids,
-                                                 pipeline->exclusive});
+            if (pipeline->owned == owned && pipeline->routing) {
+                if (auto route = routeOf(*pipeline)) {
+                    routes.push_back(std::move(*route));
+                }
             }
         }
     }
-    auto wanted = TapRouting::wanted(graph, routes, ownPid_, kTapPrefix);
+    auto wanted = TapRouting::wanted(graph, routes, ownPid_, kTapPrefix,
+                                     [this](std::uint32_t stream) { return homeOf(stream); });
     // A stream that refuses to move is left where it plays.
     std::erase_if(wanted, [&](const auto& entry) {
         return graph.nodes.at(entry.first).dontReconnect && !moved_.count(entry.first);
@@ -587,14 +650,16 @@ void PipeWireAudioHardware::reroute() {
         if (current != moved_.end() && current->second.sinkNode == sinkNode) {
             continue;
         }
-        Moved moved{sinkNode, std::nullopt};
+        Moved moved{sinkNode, std::nullopt, std::nullopt};
         if (current != moved_.end()) {
             moved.previous = current->second.previous;
+            moved.home = current->second.home;
         } else {
             auto entry = graph.metadata.find({node, key});
             if (entry != graph.metadata.end() && !targetsOurSink(key, entry->second)) {
                 moved.previous = entry->second;
             }
+            moved.home = homeOf(node);
         }
         writeTarget(node, key, "Spa:Id", QString::number(graph.nodes.at(sinkNode).serial));
         moved_[node] = moved;
@@ -666,7 +731,7 @@ OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapId) {
 OSStatus PipeWireAudioHardware::streamsToMove(const Tap& tap, std::uint32_t tapNode,
                                               std::set<std::uint32_t>& out) const {
     const PipeWireGraph& graph = registry_->graph();
-    std::vector<TapRouting::Tap> routes{TapRouting::Tap{tapNode, tap.pids, tap.exclusive}};
+    std::vector<TapRouting::Tap> routes{TapRouting::Tap{tapNode, tap.pids, tap.exclusive, {}}};
     for (const auto& [node, sink] : TapRouting::wanted(graph, routes, ownPid_, kTapPrefix)) {
         // A stream we already moved stays movable, even when it asks not to be.
         if (PipeWireGraph::isUnmovable(graph.nodes.at(node)) && !moved_.count(node)) {
@@ -757,18 +822,29 @@ OSStatus PipeWireAudioHardware::destroyIOProcID(AudioObjectID device, IOProcID p
     return status;
 }
 
-// A pipeline given up on the same real sink, for the same kind of tap: preferably one that
-// already holds some of the tap's streams, so they stay where they are. Loop locked.
-PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(const Tap& tap,
-                                                                     const QString& master) {
+// A pipeline given up on the same output device, for the same kind of tap, that plays into
+// every sink the tap's streams belong on: preferably one that already holds some of the tap's
+// streams, so they stay where they are. Loop locked.
+PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(
+    const Tap& tap, const QString& master, const std::set<std::uint32_t>& homes) {
     const PipeWireGraph& graph = registry_->graph();
     Pipeline* best = nullptr;
     bool bestShares = false;
     for (auto& pipeline : pipelines_) {
-        if (pipeline->owned || pipeline->exclusive != tap.exclusive || pipeline->master != master ||
-            !pipeline->filter || pipeline->filter->failed() || !pipeline->sink->nodeId() ||
-            !graph.nodes.count(*pipeline->sink->nodeId()) || !graph.nodeNamed(master) ||
-            *graph.nodeNamed(master) != pipeline->filter->config().sinkNode) {
+        if (pipeline->owned || pipeline->exclusive != tap.exclusive || pipeline->legs.empty() ||
+            pipeline->master() != master || !pipeline->filter || pipeline->filter->failed()) {
+            continue;
+        }
+        const bool whole = std::all_of(
+            pipeline->legs.begin(), pipeline->legs.end(), [&](const Pipeline::Leg& leg) {
+                const auto node = leg.sinkNode();
+                return node && graph.nodes.count(*node) && graph.nodeNamed(leg.name) == leg.node;
+            });
+        const bool servesHomes = std::all_of(homes.begin(), homes.end(), [&](std::uint32_t home) {
+            return std::any_of(pipeline->legs.begin(), pipeline->legs.end(),
+                               [&](const Pipeline::Leg& leg) { return leg.node == home; });
+        });
+        if (!whole || !servesHomes) {
             continue;
         }
         const bool shares =
@@ -781,6 +857,33 @@ PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(const Tap& 
         }
     }
     return best;
+}
+
+// The real sinks other than the default that these streams belong on. Loop locked.
+std::set<std::uint32_t> PipeWireAudioHardware::homesOf(
+    const std::set<std::uint32_t>& streams) const {
+    std::set<std::uint32_t> out;
+    for (std::uint32_t stream : streams) {
+        if (const auto home = homeOf(stream)) {
+            out.insert(*home);
+        }
+    }
+    return out;
+}
+
+// The lowest tap sink name no pipeline uses; kMaxTaps when all are taken.
+int PipeWireAudioHardware::freeSinkIndex() const {
+    std::set<int> used;
+    for (const auto& pipeline : pipelines_) {
+        for (const auto& leg : pipeline->legs) {
+            used.insert(leg.index);
+        }
+    }
+    int index = 0;
+    while (used.count(index)) {
+        ++index;
+    }
+    return index;
 }
 
 OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc) {
@@ -819,15 +922,20 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         return status;
     }
 
+    // Streams that belong on another sink than the output device get a leg of their own.
+    std::set<std::uint32_t> homes = homesOf(probe);
+    homes.erase(*masterNode);
+
     // The quick way: take over a pipeline a replaced tap just gave up. Its streams never
     // leave the tap sink, so the row is never heard at its own level in between.
-    if (Pipeline* pipeline = idlePipeline(tap, aggregate.master)) {
+    if (Pipeline* pipeline = idlePipeline(tap, aggregate.master, homes)) {
         pipeline->owned = true;
         pipeline->pids = tap.pids;
         pipeline->routing = true;
         pipeline->filter->setBlock(&block->second);
         reroute();
-        qCDebug(lkPipeWire) << "tap" << pipeline->index << "taken over";
+        qCDebug(lkPipeWire) << "tap" << pipeline->master() << pipeline->legs.size()
+                            << "legs taken over";
         aggregate.pipeline = pipeline;
         aggregate.running = proc;
         return audio::kNoError;
@@ -836,78 +944,98 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     if (!serverAnswers()) {
         return audio::kUnspecifiedError;
     }
-    std::set<int> used;
-    for (const auto& other : pipelines_) {
-        used.insert(other->index);
+    std::vector<std::pair<QString, std::uint32_t>> targets{{aggregate.master, *masterNode}};
+    for (std::uint32_t home : homes) {
+        targets.emplace_back(graph.nodes.at(home).name, home);
     }
-    int index = 0;
-    while (used.count(index)) {
-        ++index;
-    }
-    if (index >= kMaxTaps) {
-        return audio::kIllegalOperationError;
-    }
-    // Known as ours from the start, so routing rules see its sink as one of our own.
+    // Known as ours from the start, so routing rules see its sinks as our own.
     pipelines_.push_back(std::make_unique<Pipeline>());
     Pipeline& pipeline = *pipelines_.back();
-    pipeline.index = index;
     pipeline.exclusive = tap.exclusive;
     pipeline.pids = tap.pids;
-    pipeline.master = aggregate.master;
     pipeline.owned = true;
     const auto fail = [&](OSStatus status) {
         destroyPipeline(pipeline);
         return status;
     };
-    pipeline.sink = std::make_unique<TapSink>(*loop_, tapNodeName(index));
-    TapSink& sink = *pipeline.sink;
-    const bool bound = loop_->waitUntil(
-        [&] {
-            return sink.failed() ||
-                   (sink.nodeId() && registry_->graph().nodes.count(*sink.nodeId()) &&
-                    registry_->graph().nodes.at(*sink.nodeId()).serial != 0);
-        },
-        kServerTimeout);
-    if (!bound || sink.failed()) {
+    for (const auto& [name, node] : targets) {
+        const int index = freeSinkIndex();
+        if (index >= kMaxTaps) {
+            return fail(audio::kIllegalOperationError);
+        }
+        const QString group =
+            pipeline.legs.empty() ? tapNodeName(index) : pipeline.legs.front().sink->name();
+        pipeline.legs.push_back(Pipeline::Leg{
+            name, node, index, std::make_unique<TapSink>(*loop_, tapNodeName(index), group)});
+    }
+    const auto bound = [&] {
+        return std::all_of(pipeline.legs.begin(), pipeline.legs.end(), [&](const auto& leg) {
+            const auto id = leg.sinkNode();
+            return id && registry_->graph().nodes.count(*id) &&
+                   registry_->graph().nodes.at(*id).serial != 0;
+        });
+    };
+    const auto sinkFailed = [&] {
+        return std::any_of(pipeline.legs.begin(), pipeline.legs.end(),
+                           [](const auto& leg) { return leg.sink->failed(); });
+    };
+    if (!loop_->waitUntil([&] { return sinkFailed() || bound(); }, kServerTimeout) ||
+        sinkFailed()) {
         return fail(audio::kUnspecifiedError);
     }
-    const std::uint32_t tapNode = *sink.nodeId();
-    if (!registry_->graph().nodes.count(*masterNode)) {
-        return fail(audio::kBadDeviceError);
+    TapFilter::Config config;
+    config.name = pipeline.legs.front().sink->name();
+    for (const auto& leg : pipeline.legs) {
+        if (!registry_->graph().nodes.count(leg.node)) {
+            return fail(audio::kBadDeviceError);
+        }
+        TapFilter::Leg out;
+        out.tapNode = *leg.sinkNode();
+        out.sinkNode = leg.node;
+        out.sinkPorts = registry_->graph().audioPorts(leg.node, false);
+        for (std::uint32_t port : out.sinkPorts) {
+            out.sinkChannels.push_back(registry_->graph().ports.at(port).channel);
+        }
+        if (out.sinkPorts.empty()) {
+            return fail(audio::kBadDeviceError);
+        }
+        config.legs.push_back(std::move(out));
     }
     const PipeWireGraph::Node& master = registry_->graph().nodes.at(*masterNode);
-    TapFilter::Config config;
-    config.name = sink.name();
-    config.tapNode = tapNode;
-    config.sinkNode = *masterNode;
-    config.sinkPorts = registry_->graph().audioPorts(*masterNode, false);
-    for (std::uint32_t port : config.sinkPorts) {
-        config.sinkChannels.push_back(registry_->graph().ports.at(port).channel);
-    }
-    if (config.sinkPorts.empty()) {
-        return fail(audio::kBadDeviceError);
-    }
     config.deviceInputs = master.mediaClass.startsWith(QLatin1String("Audio/Duplex"))
                               ? std::max(master.channels, 1)
                               : 0;
     pipeline.filter = std::make_unique<TapFilter>(*loop_, config);
     TapFilter& filter = *pipeline.filter;
     filter.setBlock(&block->second);
-    // Links name ports, so the server must show ours and the tap sink's monitor (the session
-    // manager sets those up a little after the sink appears) first.
+    // Links name ports, so the server must show ours and the tap sinks' monitors (the session
+    // manager sets those up a little after a sink appears) first.
+    const auto tapPorts = [&] {
+        std::vector<std::vector<std::uint32_t>> out;
+        for (const auto& leg : config.legs) {
+            out.push_back(registry_->graph().audioPorts(leg.tapNode, true));
+        }
+        return out;
+    };
     const auto portsShown = [&] {
         const PipeWireGraph& now = registry_->graph();
         const auto node = filter.nodeId();
-        return node &&
-               now.audioPorts(tapNode, true).size() == std::size_t(TapFilter::kTapChannels) &&
-               now.audioPorts(*node, false).size() == std::size_t(TapFilter::kTapChannels) &&
-               now.audioPorts(*node, true).size() == config.sinkPorts.size();
+        if (!node) {
+            return false;
+        }
+        for (const auto& ports : tapPorts()) {
+            if (ports.size() != std::size_t(TapFilter::kTapChannels)) {
+                return false;
+            }
+        }
+        return now.audioPorts(*node, false).size() ==
+                   config.legs.size() * std::size_t(TapFilter::kTapChannels) &&
+               now.audioPorts(*node, true).size() == filter.outputCount();
     };
     const bool exported =
         filter.connect() &&
         loop_->waitUntil([&] { return filter.failed() || portsShown(); }, kServerTimeout);
-    if (!exported || filter.failed() ||
-        !filter.link(registry_->graph().audioPorts(tapNode, true)) ||
+    if (!exported || filter.failed() || !filter.link(tapPorts()) ||
         !loop_->waitUntil([&] { return filter.isStreaming() || filter.failed(); },
                           kServerTimeout) ||
         filter.failed()) {
@@ -918,7 +1046,7 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     pipeline.routing = true;
     reroute();
     Pipeline* placed = &pipeline;
-    qCDebug(lkPipeWire) << "tap" << placed->index << "made";
+    qCDebug(lkPipeWire) << "tap" << placed->master() << placed->legs.size() << "legs made";
     aggregate.pipeline = placed;
     aggregate.running = proc;
     return audio::kNoError;
@@ -963,8 +1091,12 @@ QString PipeWireAudioHardware::leftovers() const {
         PwThreadLoop::Lock lock(*loop_);
         moved = moved_.size();
     }
+    std::size_t sinks = 0;
+    for (const auto& pipeline : pipelines_) {
+        sinks += pipeline->legs.size();
+    }
     return QStringLiteral("%1 tap sinks, %2 aggregate devices, %3 moved streams")
-        .arg(pipelines_.size())
+        .arg(sinks)
         .arg(aggregates_.size())
         .arg(moved);
 }
@@ -1021,7 +1153,7 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
             pipeline->routing = false;
             pipeline->free.start();
             released = true;
-            qCDebug(lkPipeWire) << "tap" << pipeline->index << "lets its streams go";
+            qCDebug(lkPipeWire) << "tap on" << pipeline->legs.size() << "sinks lets its streams go";
         }
     }
     if (released) {
@@ -1031,9 +1163,11 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
     std::vector<Pipeline*> expired;
     for (auto& pipeline : pipelines_) {
         const bool holdsStreams =
-            pipeline->sink && pipeline->sink->nodeId() &&
             std::any_of(graph.links.begin(), graph.links.end(), [&](const auto& link) {
-                return link.second.inputNode == *pipeline->sink->nodeId();
+                return std::any_of(pipeline->legs.begin(), pipeline->legs.end(),
+                                   [&](const Pipeline::Leg& leg) {
+                                       return leg.sinkNode() == link.second.inputNode;
+                                   });
             });
         // The session manager puts a stream it remembers in our sink back there once we let
         // it go; only removing the sink sends it home, so a pipeline that still holds streams
@@ -1056,7 +1190,7 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
 
 // Loop locked. The filter goes first, quiesced before its links.
 void PipeWireAudioHardware::destroyPipeline(Pipeline& pipeline) {
-    qCDebug(lkPipeWire) << "tap" << pipeline.index << "removed";
+    qCDebug(lkPipeWire) << "tap on" << pipeline.legs.size() << "sinks removed";
     if (pipeline.filter) {
         pipeline.filter->quiesce();
     }
@@ -1065,7 +1199,7 @@ void PipeWireAudioHardware::destroyPipeline(Pipeline& pipeline) {
         reroute();
     }
     pipeline.filter.reset();
-    pipeline.sink.reset();
+    pipeline.legs.clear();
     std::erase_if(pipelines_, [&](const auto& p) { return p.get() == &pipeline; });
 }
 

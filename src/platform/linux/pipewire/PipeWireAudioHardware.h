@@ -19,6 +19,7 @@
 #include "platform/AudioHardware.h"
 #include "platform/linux/pipewire/ObjectIdTable.h"
 #include "platform/linux/pipewire/PipeWireGraph.h"
+#include "platform/linux/pipewire/TapRouting.h"
 
 namespace lk {
 
@@ -111,7 +112,12 @@ private:
     void stopAggregate(Aggregate& aggregate);
     OSStatus streamsToMove(const Tap& tap, std::uint32_t tapNode,
                            std::set<std::uint32_t>& out) const;
-    Pipeline* idlePipeline(const Tap& tap, const QString& master);
+    Pipeline* idlePipeline(const Tap& tap, const QString& master,
+                           const std::set<std::uint32_t>& homes);
+    std::set<std::uint32_t> homesOf(const std::set<std::uint32_t>& streams) const;
+    std::optional<std::uint32_t> homeOf(std::uint32_t stream) const;
+    std::optional<TapRouting::Tap> routeOf(const Pipeline& pipeline) const;
+    int freeSinkIndex() const;
     void releaseIdlePipelines();  // main thread
     void destroyPipeline(Pipeline& pipeline);
     bool serverAnswers();

@@ -47,6 +47,7 @@ public:
         bool isVirtual = false;  // node.virtual: a loopback's or filter's own end
         bool dontReconnect = false;
         bool captureSink = false;  // stream.capture.sink: records a sink's monitor
+        QString target;            // target.object (or node.target) the stream was made with
         int channels = 0;          // from audio.channels or audio.position; 0 unknown
         bool operator==(const Node&) const = default;
     };

@@ -263,6 +263,10 @@ void PwRegistry::readNodeProps(PipeWireGraph::Node& node, const spa_dict* props)
     node.isVirtual = flag(props, PW_KEY_NODE_VIRTUAL);
     node.dontReconnect = flag(props, PW_KEY_NODE_DONT_RECONNECT);
     node.captureSink = flag(props, PW_KEY_STREAM_CAPTURE_SINK);
+    node.target = text(props, PW_KEY_TARGET_OBJECT);
+    if (node.target.isEmpty()) {
+        node.target = text(props, "node.target");
+    }
     if (auto channels = number(props, PW_KEY_AUDIO_CHANNELS)) {
         node.channels = int(*channels);
     } else if (const char* position = spa_dict_lookup(props, "audio.position")) {

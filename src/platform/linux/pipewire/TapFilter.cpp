@@ -23,9 +23,10 @@ const char* const kTapPositions[TapFilter::kTapChannels] = {"FL", "FR"};
 TapFilter::TapFilter(PwThreadLoop& loop, Config config)
     : loop_(loop),
       config_(std::move(config)),
-      inputList_(std::make_unique<std::byte[]>(bufferListSize(1 + kTapChannels))),
+      inputList_(std::make_unique<std::byte[]>(
+          bufferListSize(1 + std::max<std::uint32_t>(std::uint32_t(outputCount()), kTapChannels)))),
       outputList_(std::make_unique<std::byte[]>(
-          bufferListSize(std::max<std::uint32_t>(std::uint32_t(config_.sinkPorts.size()), 1)))) {
+          bufferListSize(std::max<std::uint32_t>(std::uint32_t(outputCount()), 1)))) {
     new (inputList_.get()) AudioBufferList{};
     new (outputList_.get()) AudioBufferList{};
 }
@@ -70,8 +71,18 @@ void TapFilter::fence() {
         nullptr, 0, true, nullptr);
 }
 
-QString TapFilter::inputPortName(int channel) {
-    return QStringLiteral("input_") + QLatin1String(kTapPositions[channel]);
+QString TapFilter::inputPortName(std::size_t leg, int channel) {
+    const QString prefix =
+        leg == 0 ? QStringLiteral("input_") : QStringLiteral("input_%1_").arg(leg);
+    return prefix + QLatin1String(kTapPositions[channel]);
+}
+
+std::size_t TapFilter::outputCount() const {
+    std::size_t n = 0;
+    for (const Leg& leg : config_.legs) {
+        n += leg.sinkPorts.size();
+    }
+    return n;
 }
 
 bool TapFilter::connect() {
@@ -114,31 +125,38 @@ bool TapFilter::connect() {
         }
         return port;
     };
-    for (int c = 0; c < kTapChannels; ++c) {
-        void* port = addPort(PW_DIRECTION_INPUT, inputPortName(c).toUtf8(), kTapPositions[c]);
-        if (!port) {
-            failed_ = true;
-            return false;
+    for (std::size_t l = 0; l < config_.legs.size(); ++l) {
+        const Leg& leg = config_.legs[l];
+        for (int c = 0; c < kTapChannels; ++c) {
+            void* port =
+                addPort(PW_DIRECTION_INPUT, inputPortName(l, c).toUtf8(), kTapPositions[c]);
+            if (!port) {
+                failed_ = true;
+                return false;
+            }
+            inPorts_.push_back(port);
+            inBuffers_.push_back(nullptr);
+            tapBuffers_.push_back(AudioBuffer{1, 0, nullptr});
         }
-        inPorts_.push_back(port);
-        inBuffers_.push_back(nullptr);
-    }
-    for (std::size_t i = 0; i < config_.sinkPorts.size(); ++i) {
-        const QString channel =
-            i < config_.sinkChannels.size() ? config_.sinkChannels[i] : QString();
-        QByteArray name = (QStringLiteral("output_") + channel).toUtf8();
-        // Links find our ports by name, so each must be unique.
-        if (channel.isEmpty() || std::count(outNames_.begin(), outNames_.end(), name) > 0) {
-            name = QByteArray("output_") + QByteArray::number(qulonglong(i));
+        const QString prefix =
+            l == 0 ? QStringLiteral("output_") : QStringLiteral("output_%1_").arg(l);
+        for (std::size_t i = 0; i < leg.sinkPorts.size(); ++i) {
+            const QString channel = i < leg.sinkChannels.size() ? leg.sinkChannels[i] : QString();
+            QByteArray name = (prefix + channel).toUtf8();
+            // Links find our ports by name, so each must be unique.
+            if (channel.isEmpty() || std::count(outNames_.begin(), outNames_.end(), name) > 0) {
+                name = (prefix + QString::number(i)).toUtf8();
+            }
+            outNames_.push_back(name);
+            void* port = addPort(PW_DIRECTION_OUTPUT, name, channel.toUtf8());
+            if (!port) {
+                failed_ = true;
+                return false;
+            }
+            outPorts_.push_back(port);
+            outBuffers_.push_back(nullptr);
+            outLeg_.push_back(std::uint32_t(l));
         }
-        outNames_.push_back(name);
-        void* port = addPort(PW_DIRECTION_OUTPUT, name, channel.toUtf8());
-        if (!port) {
-            failed_ = true;
-            return false;
-        }
-        outPorts_.push_back(port);
-        outBuffers_.push_back(nullptr);
     }
     if (pw_filter_connect(filter_, PW_FILTER_FLAG_RT_PROCESS, nullptr, 0) < 0) {
         failed_ = true;
@@ -147,22 +165,30 @@ bool TapFilter::connect() {
     return true;
 }
 
-bool TapFilter::link(const std::vector<std::uint32_t>& tapPorts) {
-    if (!nodeId_ || failed_ || tapPorts.size() != std::size_t(kTapChannels)) {
+bool TapFilter::link(const std::vector<std::vector<std::uint32_t>>& tapPorts) {
+    if (!nodeId_ || failed_ || tapPorts.size() != config_.legs.size()) {
         failed_ = true;
         return false;
     }
-    for (int c = 0; c < kTapChannels; ++c) {
-        if (!addLink(config_.tapNode, QByteArray::number(tapPorts[std::size_t(c)]), *nodeId_,
-                     inputPortName(c).toUtf8())) {
+    std::size_t out = 0;
+    for (std::size_t l = 0; l < config_.legs.size(); ++l) {
+        const Leg& leg = config_.legs[l];
+        if (tapPorts[l].size() != std::size_t(kTapChannels)) {
+            failed_ = true;
             return false;
         }
-    }
-    for (std::size_t i = 0; i < config_.sinkPorts.size(); ++i) {
-        // Our own ports by name, the sink's by global id.
-        if (!addLink(*nodeId_, outNames_[i], config_.sinkNode,
-                     QByteArray::number(config_.sinkPorts[i]))) {
-            return false;
+        for (int c = 0; c < kTapChannels; ++c) {
+            if (!addLink(leg.tapNode, QByteArray::number(tapPorts[l][std::size_t(c)]), *nodeId_,
+                         inputPortName(l, c).toUtf8())) {
+                return false;
+            }
+        }
+        for (std::size_t i = 0; i < leg.sinkPorts.size(); ++i, ++out) {
+            // Our own ports by name, the sink's by global id.
+            if (!addLink(*nodeId_, outNames_[out], leg.sinkNode,
+                         QByteArray::number(leg.sinkPorts[i]))) {
+                return false;
+            }
         }
     }
     return true;
@@ -282,7 +308,17 @@ void TapFilter::process(spa_io_position* position) noexcept {
             buffer = AudioBuffer{1, std::uint32_t(n * sizeof(float)),
                                  static_cast<std::byte*>(d->data) + offset};
         }
-        input->buffers[count++] = buffer;
+        tapBuffers_[c] = buffer;
+    }
+    // Each output channel gets its own input channel: its leg's tap channel, repeated across
+    // a wider sink.
+    std::uint32_t previousLeg = ~0u;
+    std::size_t within = 0;
+    for (std::size_t c = 0; c < outPorts_.size(); ++c) {
+        within = outLeg_[c] == previousLeg ? within + 1 : 0;
+        previousLeg = outLeg_[c];
+        input->buffers[count++] = tapBuffers_[std::size_t(outLeg_[c]) * kTapChannels +
+                                              within % std::size_t(kTapChannels)];
     }
     input->numberBuffers = count;
 

@@ -1,10 +1,11 @@
-// The aggregate device at work: one filter node of ours whose input ports are linked from a
-// tap sink's monitor and whose output ports are linked to the real sink, so the tapped audio
-// passes our process once per cycle, in the same cycle it was played. The IO block runs in the
-// filter's process callback on PipeWire's real-time thread, over buffer lists that point
-// straight into the ports' own buffers (one mono buffer per port, no copies). One node rather
-// than a capture and a playback stream: one wake-up per cycle and no format conversion in our
-// process. Construct, connect, link and destroy with the loop locked.
+// The aggregate device at work: one filter node of ours whose input ports are linked from tap
+// sinks' monitors and whose output ports are linked to real sinks, so the tapped audio passes
+// our process once per cycle, in the same cycle it was played. A tap whose streams belong on
+// several real sinks has one leg per sink (a tap sink and the real sink's ports), all in the
+// same node, so its IO block still runs once per cycle and each stream stays on its own sink.
+// The IO block runs in the filter's process callback on PipeWire's real-time thread, over
+// buffer lists that point straight into the ports' own buffers (one mono buffer per port, no
+// copies). Construct, connect, link and destroy with the loop locked.
 #pragma once
 
 #include <pipewire/filter.h>
@@ -28,12 +29,19 @@ class PwThreadLoop;
 
 class TapFilter {
 public:
-    struct Config {
-        QString name;  // the node name derives from it; also the node group
+    // One tap sink's monitor played into one real sink.
+    struct Leg {
         std::uint32_t tapNode = 0;
         std::uint32_t sinkNode = 0;
         std::vector<std::uint32_t> sinkPorts;  // the real sink's input ports, in order
         std::vector<QString> sinkChannels;     // their audio.channel, same order
+    };
+    struct Config {
+        QString name;  // the node name derives from it; also the node group
+        // The tap's output device first. The IO block sees every leg at once: the leg's tap
+        // channels repeated across as many input channels as the leg has outputs, so output
+        // channel i always plays input channel i after the device's own.
+        std::vector<Leg> legs;
         int deviceInputs = 0;  // leading input channels that stand for the device's own inputs
     };
 
@@ -47,9 +55,9 @@ public:
     // Exports the node with its ports; nodeId() follows once the server has it.
     bool connect();
     std::optional<std::uint32_t> nodeId() const { return nodeId_; }
-    // Links the tap sink's monitor ports (FL, FR) to our inputs and our outputs to the real
-    // sink.
-    bool link(const std::vector<std::uint32_t>& tapPorts);
+    // Links each leg's tap sink monitor ports (FL, FR; `tapPorts`, one entry per leg) to our
+    // inputs and our outputs to its real sink.
+    bool link(const std::vector<std::vector<std::uint32_t>>& tapPorts);
     bool isStreaming() const;
     bool failed() const { return failed_; }
     const Config& config() const { return config_; }
@@ -65,7 +73,8 @@ public:
     // starts with it, before anything that makes the server take the buffers back.
     void quiesce();
 
-    static QString inputPortName(int channel);
+    static QString inputPortName(std::size_t leg, int channel);
+    std::size_t outputCount() const;
     static constexpr int kTapChannels = 2;
     // Largest buffer handled per cycle, in frames.
     static constexpr std::uint32_t kMaxFrames = 8192;
@@ -107,15 +116,17 @@ private:
     bool failed_ = false;
     std::optional<std::uint32_t> nodeId_;
     std::vector<std::unique_ptr<Link>> links_;
-    std::vector<QByteArray> outNames_;
+    std::vector<QByteArray> outNames_;  // every leg's, in order
 
     // Real-time side: allocated here, only touched by the process callback.
     std::atomic<const IOBlock*> block_{nullptr};
     std::atomic<bool> live_{true};
-    std::vector<void*> inPorts_;
-    std::vector<void*> outPorts_;
+    std::vector<void*> inPorts_;         // kTapChannels per leg
+    std::vector<void*> outPorts_;        // every leg's, in order
+    std::vector<std::uint32_t> outLeg_;  // the leg of each output port
     std::vector<pw_buffer*> inBuffers_;
     std::vector<pw_buffer*> outBuffers_;
+    std::vector<AudioBuffer> tapBuffers_;  // this cycle's input per input port
     std::unique_ptr<std::byte[]> inputList_;
     std::unique_ptr<std::byte[]> outputList_;
     double sampleTime_ = 0;

@@ -2,10 +2,38 @@
 
 namespace lk {
 
+namespace {
+
+bool isRealSink(const PipeWireGraph::Node& node, const QString& ownPrefix) {
+    return (node.mediaClass.startsWith(QLatin1String("Audio/Sink")) ||
+            node.mediaClass.startsWith(QLatin1String("Audio/Duplex"))) &&
+           (ownPrefix.isEmpty() || !node.name.startsWith(ownPrefix));
+}
+
+// A target names a node by name, by serial (target.object) or by id (target.node).
+std::optional<std::uint32_t> resolve(const PipeWireGraph& graph, const QString& value,
+                                     bool bySerial) {
+    bool isNumber = false;
+    const qulonglong number = value.toULongLong(&isNumber);
+    if (!isNumber) {
+        return graph.nodeNamed(value);
+    }
+    if (bySerial) {
+        return graph.nodeWithSerial(number);
+    }
+    if (graph.nodes.count(std::uint32_t(number))) {
+        return std::uint32_t(number);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::map<std::uint32_t, std::uint32_t> TapRouting::wanted(const PipeWireGraph& graph,
                                                           const std::vector<Tap>& taps,
                                                           std::int32_t ownPid,
-                                                          const QString& ownPrefix) {
+                                                          const QString& ownPrefix,
+                                                          const Home& home) {
     std::map<std::uint32_t, std::uint32_t> out;
     for (const auto& [id, node] : graph.nodes) {
         if (!PipeWireGraph::isPlaybackStream(node) || !graph.isAppStream(node) ||
@@ -31,11 +59,56 @@ std::map<std::uint32_t, std::uint32_t> TapRouting::wanted(const PipeWireGraph& g
                 }
             }
         }
-        if (chosen) {
-            out.emplace(id, chosen->sinkNode);
+        if (!chosen) {
+            continue;
         }
+        std::uint32_t sink = chosen->sinkNode;
+        if (!chosen->legs.empty() && home) {
+            if (const auto at = home(id)) {
+                if (auto leg = chosen->legs.find(*at); leg != chosen->legs.end()) {
+                    sink = leg->second;
+                }
+            }
+        }
+        out.emplace(id, sink);
     }
     return out;
+}
+
+std::optional<std::uint32_t> TapRouting::homeSink(
+    const PipeWireGraph& graph, std::uint32_t stream,
+    const std::optional<std::pair<QString, PipeWireGraph::MetadataValue>>& userTarget,
+    std::optional<std::uint32_t> defaultSink, const QString& ownPrefix) {
+    auto it = graph.nodes.find(stream);
+    if (it == graph.nodes.end()) {
+        return std::nullopt;
+    }
+    const auto accept = [&](std::optional<std::uint32_t> node) -> std::optional<std::uint32_t> {
+        if (node && isRealSink(graph.nodes.at(*node), ownPrefix)) {
+            return node;
+        }
+        return std::nullopt;
+    };
+    if (userTarget) {
+        const bool bySerial = userTarget->first == QLatin1String("target.object");
+        if (auto node = accept(resolve(graph, userTarget->second.value, bySerial))) {
+            return node;
+        }
+    }
+    if (!it->second.target.isEmpty()) {
+        if (auto node = accept(resolve(graph, it->second.target, true))) {
+            return node;
+        }
+    }
+    for (const auto& [id, link] : graph.links) {
+        if (link.outputNode == stream && graph.nodes.count(link.inputNode) &&
+            link.inputNode != defaultSink) {
+            if (auto node = accept(link.inputNode)) {
+                return node;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace lk

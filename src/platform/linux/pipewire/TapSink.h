@@ -14,8 +14,8 @@ class PwThreadLoop;
 
 class TapSink {
 public:
-    // `name` doubles as the node group its filter joins.
-    TapSink(PwThreadLoop& loop, const QString& name);
+    // `group` is the node group its filter joins.
+    TapSink(PwThreadLoop& loop, const QString& name, const QString& group);
     ~TapSink() = default;
     TapSink(const TapSink&) = delete;
     TapSink& operator=(const TapSink&) = delete;

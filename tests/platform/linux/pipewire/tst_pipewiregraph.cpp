@@ -144,8 +144,8 @@ private slots:
             QCOMPARE(g.isAppStream(g.nodes[60]), listed);
             QCOMPARE(g.processes().size(), std::size_t(listed ? 1 : 0));
             // Never routed to a tap, per-source or global.
-            const TapRouting::Tap perSource{80, {900}, false};
-            const TapRouting::Tap global{81, {}, true};
+            const TapRouting::Tap perSource{80, {900}, false, {}};
+            const TapRouting::Tap global{81, {}, true, {}};
             const bool routed =
                 !TapRouting::wanted(g, {perSource}, 1, "larkspindle.tap.").empty() ||
                 !TapRouting::wanted(g, {global}, 1, "larkspindle.tap.").empty();
@@ -351,7 +351,7 @@ private slots:
         addStream(g, 64, 44, 200, "Stream/Input/Audio", "running");   // capture never moves
         addStream(g, 65, 45, 300, "Stream/Output/Audio", "running");  // a tap's own output
         g.nodes[65].name = "larkspindle.tap.0.playback";
-        TapRouting::Tap tap{80, std::set<std::int32_t>(pids.begin(), pids.end()), exclusive};
+        TapRouting::Tap tap{80, std::set<std::int32_t>(pids.begin(), pids.end()), exclusive, {}};
         const auto wanted = TapRouting::wanted(g, {tap}, 300, "larkspindle.tap.");
         QList<int> got;
         for (const auto& [node, sink] : wanted) {
@@ -361,12 +361,93 @@ private slots:
         QCOMPARE(got, routed);
     }
 
+    // Where a stream belongs when a tap lets it go: headphones 32 (serial 132) beside the
+    // default speakers, and a tap sink of ours, 33.
+    void homeSink_data() {
+        QTest::addColumn<QString>("madeFor");  // the stream's own target.object
+        QTest::addColumn<QString>("userKey");  // a routing entry of the user's
+        QTest::addColumn<QString>("userValue");
+        QTest::addColumn<int>("linkedTo");  // 0: not linked
+        QTest::addColumn<int>("home");      // 0: follows the default
+        QTest::newRow("follows the default") << ""
+                                             << ""
+                                             << "" << int(kSpeakers) << 0;
+        QTest::newRow("made for a sink by name") << "headphones"
+                                                 << ""
+                                                 << "" << 0 << 32;
+        QTest::newRow("made for a sink by serial") << "132"
+                                                   << ""
+                                                   << "" << 0 << 32;
+        QTest::newRow("moved by the user, by serial") << ""
+                                                      << "target.object"
+                                                      << "132" << int(kSpeakers) << 32;
+        QTest::newRow("moved by the user, by node id") << ""
+                                                       << "target.node"
+                                                       << "32" << 0 << 32;
+        QTest::newRow("the user's move wins over its own target") << "headphones"
+                                                                  << "target.object"
+                                                                  << "30" << 0 << int(kSpeakers);
+        QTest::newRow("put there by the session manager") << ""
+                                                          << ""
+                                                          << "" << 32 << 32;
+        QTest::newRow("never one of our sinks") << "larkspindle.tap.0"
+                                                << ""
+                                                << "" << 33 << 0;
+        QTest::newRow("a target that is gone follows the default") << "199"
+                                                                   << ""
+                                                                   << "" << 0 << 0;
+    }
+    void homeSink() {
+        QFETCH(QString, madeFor);
+        QFETCH(QString, userKey);
+        QFETCH(QString, userValue);
+        QFETCH(int, linkedTo);
+        QFETCH(int, home);
+        PipeWireGraph g = baseGraph();
+        g.nodes[32] = makeNode(132, "headphones", "Audio/Sink", "running");
+        g.nodes[33] = makeNode(133, "larkspindle.tap.0", "Audio/Sink", "running");
+        addStream(g, 60, 40, 100, "Stream/Output/Audio", "running");
+        g.nodes[60].target = madeFor;
+        if (linkedTo != 0) {
+            g.links[70] = {60, std::uint32_t(linkedTo)};
+        }
+        std::optional<std::pair<QString, PipeWireGraph::MetadataValue>> user;
+        if (!userKey.isEmpty()) {
+            user.emplace(userKey, PipeWireGraph::MetadataValue{"Spa:Id", userValue});
+        }
+        const auto got = TapRouting::homeSink(g, 60, user, kSpeakers, "larkspindle.tap.");
+        QCOMPARE(got.value_or(0), std::uint32_t(home));
+    }
+
+    void streamsGoToTheLegOfTheirHomeSink() {
+        PipeWireGraph g = baseGraph();
+        addStream(g, 60, 40, 100, "Stream/Output/Audio", "running");
+        addStream(g, 61, 41, 100, "Stream/Output/Audio", "running");
+        addStream(g, 62, 42, 100, "Stream/Output/Audio", "running");
+        // Tap sink 80 plays into the speakers, 81 into the headphones (32).
+        const TapRouting::Tap tap{80, {100}, false, {{kSpeakers, 80}, {32, 81}}};
+        const auto wanted =
+            TapRouting::wanted(g, {tap}, 1, "larkspindle.tap.",
+                               [](std::uint32_t stream) -> std::optional<std::uint32_t> {
+                                   if (stream == 60) {
+                                       return 32;
+                                   }
+                                   if (stream == 62) {
+                                       return 34;  // a sink the tap has no leg for
+                                   }
+                                   return std::nullopt;
+                               });
+        QCOMPARE(wanted.at(60), 81u);
+        QCOMPARE(wanted.at(61), 80u);
+        QCOMPARE(wanted.at(62), 80u);
+    }
+
     void perSourceTapWinsOverTheGlobalOne() {
         PipeWireGraph g = baseGraph();
         addStream(g, 60, 40, 100, "Stream/Output/Audio", "running");
         addStream(g, 61, 41, 200, "Stream/Output/Audio", "running");
-        const TapRouting::Tap global{80, {100}, true};
-        const TapRouting::Tap kept{81, {100}, false};
+        const TapRouting::Tap global{80, {100}, true, {}};
+        const TapRouting::Tap kept{81, {100}, false, {}};
         const auto wanted = TapRouting::wanted(g, {global, kept}, 1, "larkspindle.tap.");
         QCOMPARE(wanted.at(60), 81u);
         QCOMPARE(wanted.at(61), 80u);

@@ -1,0 +1,197 @@
+// Taps of apps that play on a sink that is not the default one, against a real PipeWire: a
+// tapped stream is heard at the tap's gain on its own sink and nowhere else, and stays there
+// once the tap stops.
+#include <unistd.h>
+#include <QtTest>
+
+#include "AudioRig.h"
+#include "audio/AppVolumeTap.h"
+#include "audio/AudioObject.h"
+#include "platform/linux/pipewire/PipeWireAudioHardware.h"
+
+using namespace lk;
+using lk::test::AudioRig;
+
+namespace {
+
+const QString kSecondSink = QStringLiteral("headphones");
+
+bool near(double level, double expected) {
+    if (expected == 0) {
+        return level < 1e-4;
+    }
+    return level > 0 && std::abs(AudioRig::dB(level / expected)) <= 0.5;
+}
+
+QString describe(double speakers, double headphones) {
+    return QStringLiteral("speakers %1, headphones %2").arg(speakers).arg(headphones);
+}
+
+}  // namespace
+
+class TestPipeWireTapSinks : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PipeWireAudioHardware> hw_;
+
+    AudioObjectID output() {
+        AudioObject system(*hw_, kAudioObjectSystemObject);
+        return system.read<AudioObjectID>(audio::kDefaultOutputDevice, 0);
+    }
+
+    // Waits until both sinks play what they should; the last levels otherwise.
+    static bool levelsReach(AudioRig& speakers, AudioRig& headphones, double onSpeakers,
+                            double onHeadphones, QString& seen) {
+        QElapsedTimer t;
+        t.start();
+        double s = -1;
+        double h = -1;
+        do {
+            s = speakers.levelAhead(0, 200);
+            h = headphones.levelAhead(0, 200);
+            if (near(s, onSpeakers) && near(h, onHeadphones)) {
+                seen = describe(s, h);
+                return true;
+            }
+        } while (t.elapsed() < 4000);
+        seen = describe(s, h);
+        return false;
+    }
+
+    // The sink-input index pactl gives the only stream of `pid`.
+    static QString sinkInputOf(qint64 pid) {
+        const QString list = AudioRig::output(QStringLiteral("pactl"), {"list", "sink-inputs"});
+        QString index;
+        for (const QString& line : list.split(u'\n')) {
+            if (line.startsWith(QLatin1String("Sink Input #"))) {
+                index = line.mid(12).trimmed();
+            } else if (line.contains(QStringLiteral("application.process.id = \"%1\"").arg(pid))) {
+                return index;
+            }
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase() {
+        // A second output, the way a user's headphones sit beside the default speakers.
+        if (!AudioRig::output(QStringLiteral("pactl"), {"list", "short", "sinks"})
+                 .contains(kSecondSink)) {
+            AudioRig::run(QStringLiteral("pactl"),
+                          {"load-module", "module-null-sink", "sink_name=" + kSecondSink,
+                           "rate=48000", "channels=2"});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(AudioRig::nodes().contains(kSecondSink), 3000);
+    }
+    void init() {
+        hw_ = std::make_unique<PipeWireAudioHardware>(::getpid());
+        QVERIFY(hw_->isConnected());
+    }
+    void cleanup() { hw_.reset(); }
+
+    void appOnTheSecondSinkIsLoweredThere_data() {
+        QTest::addColumn<bool>("movedByTheUser");
+        QTest::newRow("opened on it") << false;
+        QTest::newRow("moved there while playing") << true;
+    }
+    void appOnTheSecondSinkIsLoweredThere() {
+        QFETCH(bool, movedByTheUser);
+        AudioRig speakers;
+        AudioRig headphones;
+        speakers.record();
+        headphones.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"));
+        const QStringList device = movedByTheUser ? QStringList{} : QStringList{"-d", kSecondSink};
+        QProcess* app = speakers.play(speakers.tone(), device);
+        const AudioObjectID object = AudioRig::playingObject(*hw_, app);
+        QVERIFY(object != 0);
+        if (movedByTheUser) {
+            QString input;
+            QTRY_VERIFY((input = sinkInputOf(app->processId())) != QString());
+            AudioRig::run(QStringLiteral("pactl"), {"move-sink-input", input, kSecondSink});
+        }
+        QString seen;
+        QVERIFY2(levelsReach(speakers, headphones, 0, AudioRig::kFullRms, seen), qPrintable(seen));
+
+        AppVolumeTap tap(*hw_, {object}, output(), false, 0.25f);
+        tap.start();
+        QVERIFY(AudioRig::waitHeard(tap));
+        QVERIFY2(levelsReach(speakers, headphones, 0, AudioRig::kFullRms * 0.25, seen),
+                 qPrintable(seen));
+        qInfo("tapped at 0.25: %s", qPrintable(seen));
+        QCOMPARE(headphones.dropoutsAhead(), 0);
+
+        tap.stop();
+        QVERIFY2(levelsReach(speakers, headphones, 0, AudioRig::kFullRms, seen), qPrintable(seen));
+        // Once our nodes are gone it still plays there: the session manager sent it home.
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioRig::nodes().contains(QStringLiteral("larkspindle")),
+                                 PipeWireAudioHardware::kLingerMs + 3000);
+        QVERIFY2(levelsReach(speakers, headphones, 0, AudioRig::kFullRms, seen), qPrintable(seen));
+        QVERIFY(app->state() == QProcess::Running);
+    }
+
+    // One app on each sink, lowered by one tap for both, by a tap each, or by the global tap:
+    // each is heard at its gain on its own sink only.
+    void twoAppsOnTwoSinksStayOnTheirOwn_data() {
+        QTest::addColumn<QString>("taps");
+        QTest::addColumn<float>("speakersGain");
+        QTest::addColumn<float>("headphonesGain");
+        QTest::newRow("one tap for both") << "one" << 0.25f << 0.25f;
+        QTest::newRow("a tap each") << "each" << 0.5f << 0.25f;
+        QTest::newRow("the global tap") << "global" << 0.25f << 0.25f;
+    }
+    void twoAppsOnTwoSinksStayOnTheirOwn() {
+        QFETCH(QString, taps);
+        QFETCH(float, speakersGain);
+        QFETCH(float, headphonesGain);
+        AudioRig speakers;
+        AudioRig headphones;
+        speakers.record();
+        headphones.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"));
+        // Named, as the session manager may remember the other sink for paplay from a user's
+        // move.
+        QProcess* onSpeakers = speakers.play(speakers.tone(440), {"-d", "speakers"});
+        QProcess* onHeadphones = speakers.play(speakers.tone(660), {"-d", kSecondSink});
+        const AudioObjectID a = AudioRig::playingObject(*hw_, onSpeakers);
+        const AudioObjectID b = AudioRig::playingObject(*hw_, onHeadphones);
+        QVERIFY(a != 0 && b != 0);
+        QString seen;
+        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, AudioRig::kFullRms, seen),
+                 qPrintable(seen));
+
+        std::vector<std::unique_ptr<AppVolumeTap>> started;
+        if (taps == QLatin1String("one")) {
+            started.push_back(
+                std::make_unique<AppVolumeTap>(*hw_, std::set{a, b}, output(), false, 0.25f));
+        } else if (taps == QLatin1String("each")) {
+            started.push_back(
+                std::make_unique<AppVolumeTap>(*hw_, std::set{a}, output(), false, speakersGain));
+            started.push_back(
+                std::make_unique<AppVolumeTap>(*hw_, std::set{b}, output(), false, headphonesGain));
+        } else {
+            started.push_back(std::make_unique<AppVolumeTap>(*hw_, std::set<AudioObjectID>{},
+                                                             output(), true, 0.25f));
+        }
+        for (auto& tap : started) {
+            tap->start();
+            QVERIFY(AudioRig::waitHeard(*tap));
+        }
+        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms * speakersGain,
+                             AudioRig::kFullRms * headphonesGain, seen),
+                 qPrintable(seen));
+        qInfo("%s: %s", qPrintable(taps), qPrintable(seen));
+
+        for (auto& tap : started) {
+            tap->stop();
+        }
+        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, AudioRig::kFullRms, seen),
+                 qPrintable(seen));
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioRig::nodes().contains(QStringLiteral("larkspindle")),
+                                 PipeWireAudioHardware::kLingerMs + 3000);
+        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, AudioRig::kFullRms, seen),
+                 qPrintable(seen));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPipeWireTapSinks)
+#include "tst_pipewire_tap_sinks.moc"
