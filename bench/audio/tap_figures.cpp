@@ -189,15 +189,23 @@ int main(int argc, char** argv) {
     // (same processes, new tap) that a changing process set causes; then the daemon stopped.
     StallMeter meter;
     meter.start();
+    qint64 longestStart = 0;
+    qint64 longestStop = 0;
     for (int round = 0; round < 3; ++round) {
+        QElapsedTimer step;
+        step.start();
         auto taps = startTaps(10);
+        longestStart = std::max(longestStart, step.nsecsElapsed() / 1000);
         wait(300);
+        step.start();
         taps.clear();
+        longestStop = std::max(longestStop, step.nsecsElapsed() / 1000);
         wait(PipeWireAudioHardware::kLingerMs + 1000);
     }
     std::printf(
-        "FIGURE longest main-loop gap, ten taps started from nothing and stopped: %.1f ms\n",
-        double(meter.stopMicros()) / 1000);
+        "FIGURE longest main-loop gap, ten taps started from nothing and stopped: %.1f ms "
+        "(starting the ten took at most %.1f ms, stopping them %.1f ms)\n",
+        double(meter.stopMicros()) / 1000, double(longestStart) / 1000, double(longestStop) / 1000);
     {
         auto taps = startTaps(10);
         wait(300);

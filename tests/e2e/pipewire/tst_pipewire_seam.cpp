@@ -185,7 +185,8 @@ private slots:
                  audio::kNoError);
         QCOMPARE(hw.createIOProcID(device, IOQueue{}, kSilence, proc), audio::kNoError);
         QCOMPARE(hw.deviceStart(device, proc), audio::kNoError);
-        QVERIFY(entries() != before);
+        // The streams move once the tap's filter streams, a little after the start returns.
+        QTRY_VERIFY_WITH_TIMEOUT(entries() != before, 2000);
         QCOMPARE(hw.deviceStop(device, proc), audio::kNoError);
         QTRY_COMPARE_WITH_TIMEOUT(entries(), before, 2000);
         hw.destroyIOProcID(device, proc);

@@ -33,6 +33,7 @@ constexpr auto kMaxReconnectDelay = 400ms;
 // that needs it fails at once instead of holding the main thread for every step's timeout.
 constexpr auto kPingTimeout = 50ms;
 constexpr qint64 kSilenceMemoryMs = 1000;
+constexpr qint64 kAnswerMemoryMs = 100;
 
 }  // namespace
 
@@ -62,6 +63,13 @@ struct PipeWireAudioHardware::Pipeline {
     std::vector<Leg> legs;  // never empty once made; the output device's first
     std::unique_ptr<TapFilter> filter;
     const QString& master() const { return legs.front().name; }
+    const IOBlock* block = nullptr;  // the running aggregate device's, while owned
+    // Made step by step as the server answers, never waited for: sinks bound, then the
+    // filter exported and linked, then streaming (ready), or failed on the way.
+    bool linked = false;
+    bool ready = false;
+    bool failed = false;
+    QElapsedTimer made;
     bool routing = false;  // its streams are moved into the sink
     bool owned = false;    // an aggregate device runs on it
     QElapsedTimer idle;    // since it was last given up
@@ -369,6 +377,7 @@ void PipeWireAudioHardware::onGraphChanged() {
     lastServerEvent_.start();
     retainProcessIds();
     settlePending();
+    advancePipelines();
     reroute();
     loop_->signal();
     // One delivery per burst: later changes ride on the one already posted.
@@ -832,13 +841,16 @@ PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(
     bool bestShares = false;
     for (auto& pipeline : pipelines_) {
         if (pipeline->owned || pipeline->exclusive != tap.exclusive || pipeline->legs.empty() ||
-            pipeline->master() != master || !pipeline->filter || pipeline->filter->failed()) {
+            pipeline->master() != master || pipeline->failed ||
+            (pipeline->filter && pipeline->filter->failed())) {
             continue;
         }
+        // One still being made is as good: it routes once it streams.
         const bool whole = std::all_of(
             pipeline->legs.begin(), pipeline->legs.end(), [&](const Pipeline::Leg& leg) {
                 const auto node = leg.sinkNode();
-                return node && graph.nodes.count(*node) && graph.nodeNamed(leg.name) == leg.node;
+                return (!pipeline->ready || (node && graph.nodes.count(*node))) &&
+                       graph.nodeNamed(leg.name) == leg.node;
             });
         const bool servesHomes = std::all_of(homes.begin(), homes.end(), [&](std::uint32_t home) {
             return std::any_of(pipeline->legs.begin(), pipeline->legs.end(),
@@ -931,8 +943,12 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     if (Pipeline* pipeline = idlePipeline(tap, aggregate.master, homes)) {
         pipeline->owned = true;
         pipeline->pids = tap.pids;
-        pipeline->routing = true;
-        pipeline->filter->setBlock(&block->second);
+        pipeline->block = &block->second;
+        if (pipeline->filter) {
+            pipeline->filter->setBlock(pipeline->block);
+        }
+        // One still being made routes its streams once it streams.
+        pipeline->routing = pipeline->ready;
         reroute();
         qCDebug(lkPipeWire) << "tap" << pipeline->master() << pipeline->legs.size()
                             << "legs taken over";
@@ -967,89 +983,120 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
             pipeline.legs.empty() ? tapNodeName(index) : pipeline.legs.front().sink->name();
         pipeline.legs.push_back(Pipeline::Leg{
             name, node, index, std::make_unique<TapSink>(*loop_, tapNodeName(index), group)});
+        pipeline.legs.back().sink->setOnChange([this] { advancePipelines(); });
     }
-    const auto bound = [&] {
-        return std::all_of(pipeline.legs.begin(), pipeline.legs.end(), [&](const auto& leg) {
-            const auto id = leg.sinkNode();
-            return id && registry_->graph().nodes.count(*id) &&
-                   registry_->graph().nodes.at(*id).serial != 0;
-        });
-    };
-    const auto sinkFailed = [&] {
-        return std::any_of(pipeline.legs.begin(), pipeline.legs.end(),
-                           [](const auto& leg) { return leg.sink->failed(); });
-    };
-    if (!loop_->waitUntil([&] { return sinkFailed() || bound(); }, kServerTimeout) ||
-        sinkFailed()) {
+    // The rest follows as the server answers (advancePipeline); the main thread does not
+    // wait. The streams move once the filter streams.
+    pipeline.block = &block->second;
+    pipeline.made.start();
+    advancePipeline(pipeline);
+    if (pipeline.failed) {
         return fail(audio::kUnspecifiedError);
     }
-    TapFilter::Config config;
-    config.name = pipeline.legs.front().sink->name();
-    for (const auto& leg : pipeline.legs) {
-        if (!registry_->graph().nodes.count(leg.node)) {
-            return fail(audio::kBadDeviceError);
-        }
-        TapFilter::Leg out;
-        out.tapNode = *leg.sinkNode();
-        out.sinkNode = leg.node;
-        out.sinkPorts = registry_->graph().audioPorts(leg.node, false);
-        for (std::uint32_t port : out.sinkPorts) {
-            out.sinkChannels.push_back(registry_->graph().ports.at(port).channel);
-        }
-        if (out.sinkPorts.empty()) {
-            return fail(audio::kBadDeviceError);
-        }
-        config.legs.push_back(std::move(out));
+    if (!reaper_.isActive()) {
+        reaper_.start();
     }
-    const PipeWireGraph::Node& master = registry_->graph().nodes.at(*masterNode);
-    config.deviceInputs = master.mediaClass.startsWith(QLatin1String("Audio/Duplex"))
-                              ? std::max(master.channels, 1)
-                              : 0;
-    pipeline.filter = std::make_unique<TapFilter>(*loop_, config);
-    TapFilter& filter = *pipeline.filter;
-    filter.setBlock(&block->second);
-    // Links name ports, so the server must show ours and the tap sinks' monitors (the session
-    // manager sets those up a little after a sink appears) first.
-    const auto tapPorts = [&] {
-        std::vector<std::vector<std::uint32_t>> out;
-        for (const auto& leg : config.legs) {
-            out.push_back(registry_->graph().audioPorts(leg.tapNode, true));
-        }
-        return out;
-    };
-    const auto portsShown = [&] {
-        const PipeWireGraph& now = registry_->graph();
-        const auto node = filter.nodeId();
-        if (!node) {
-            return false;
-        }
-        for (const auto& ports : tapPorts()) {
-            if (ports.size() != std::size_t(TapFilter::kTapChannels)) {
-                return false;
-            }
-        }
-        return now.audioPorts(*node, false).size() ==
-                   config.legs.size() * std::size_t(TapFilter::kTapChannels) &&
-               now.audioPorts(*node, true).size() == filter.outputCount();
-    };
-    const bool exported =
-        filter.connect() &&
-        loop_->waitUntil([&] { return filter.failed() || portsShown(); }, kServerTimeout);
-    if (!exported || filter.failed() || !filter.link(tapPorts()) ||
-        !loop_->waitUntil([&] { return filter.isStreaming() || filter.failed(); },
-                          kServerTimeout) ||
-        filter.failed()) {
-        return fail(audio::kUnspecifiedError);
-    }
-
-    // The streams follow as the session manager relinks them; the main thread does not wait.
-    pipeline.routing = true;
-    reroute();
-    Pipeline* placed = &pipeline;
-    qCDebug(lkPipeWire) << "tap" << placed->master() << placed->legs.size() << "legs made";
-    aggregate.pipeline = placed;
+    qCDebug(lkPipeWire) << "tap on" << pipeline.master() << "with" << pipeline.legs.size()
+                        << "legs under way";
+    aggregate.pipeline = &pipeline;
     aggregate.running = proc;
     return audio::kNoError;
+}
+
+void PipeWireAudioHardware::advancePipelines() {
+    for (auto& pipeline : pipelines_) {
+        advancePipeline(*pipeline);
+    }
+}
+
+// One step further, as far as the server has answered: the filter once every tap sink is
+// bound, its links once the server shows its ports and the sinks' monitors (the session
+// manager sets those up a little after a sink appears), the streams once it streams. Either
+// thread, loop locked; never destroys anything.
+void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
+    if (pipeline.ready || pipeline.failed || !registry_) {
+        return;
+    }
+    const PipeWireGraph& graph = registry_->graph();
+    for (const auto& leg : pipeline.legs) {
+        if (leg.sink->failed()) {
+            return failPipeline(pipeline, "the server refused a tap sink");
+        }
+        const auto id = leg.sinkNode();
+        if (!id || !graph.nodes.count(*id) || graph.nodes.at(*id).serial == 0) {
+            return;
+        }
+    }
+    if (!pipeline.filter) {
+        TapFilter::Config config;
+        config.name = pipeline.legs.front().sink->name();
+        for (const auto& leg : pipeline.legs) {
+            TapFilter::Leg out;
+            out.tapNode = *leg.sinkNode();
+            out.sinkNode = leg.node;
+            out.sinkPorts = graph.nodes.count(leg.node) ? graph.audioPorts(leg.node, false)
+                                                        : decltype(out.sinkPorts){};
+            for (std::uint32_t port : out.sinkPorts) {
+                out.sinkChannels.push_back(graph.ports.at(port).channel);
+            }
+            if (out.sinkPorts.empty()) {
+                return failPipeline(pipeline, "its output device has gone");
+            }
+            config.legs.push_back(std::move(out));
+        }
+        const PipeWireGraph::Node& master = graph.nodes.at(pipeline.legs.front().node);
+        config.deviceInputs = master.mediaClass.startsWith(QLatin1String("Audio/Duplex"))
+                                  ? std::max(master.channels, 1)
+                                  : 0;
+        pipeline.filter = std::make_unique<TapFilter>(*loop_, std::move(config));
+        pipeline.filter->setOnChange([this] { advancePipelines(); });
+        pipeline.filter->setBlock(pipeline.block);
+        if (!pipeline.filter->connect()) {
+            return failPipeline(pipeline, "the server refused its filter");
+        }
+    }
+    TapFilter& filter = *pipeline.filter;
+    if (filter.failed()) {
+        return failPipeline(pipeline, "the server stopped its filter");
+    }
+    if (!pipeline.linked) {
+        const auto node = filter.nodeId();
+        if (!node) {
+            return;
+        }
+        std::vector<std::vector<std::uint32_t>> tapPorts;
+        for (const auto& leg : pipeline.legs) {
+            tapPorts.push_back(graph.audioPorts(*leg.sinkNode(), true));
+            if (tapPorts.back().size() != std::size_t(TapFilter::kTapChannels)) {
+                return;
+            }
+        }
+        if (graph.audioPorts(*node, false).size() !=
+                pipeline.legs.size() * std::size_t(TapFilter::kTapChannels) ||
+            graph.audioPorts(*node, true).size() != filter.outputCount()) {
+            return;
+        }
+        pipeline.linked = true;
+        if (!filter.link(tapPorts)) {
+            return failPipeline(pipeline, "the server refused its links");
+        }
+    }
+    if (!filter.isStreaming()) {
+        return;
+    }
+    pipeline.ready = true;
+    qCDebug(lkPipeWire) << "tap on" << pipeline.master() << "streams after"
+                        << pipeline.made.elapsed() << "ms";
+    if (pipeline.owned) {
+        pipeline.routing = true;
+        reroute();
+    }
+}
+
+// Its streams stay where they play; the pipeline goes once its device stops. Loop locked.
+void PipeWireAudioHardware::failPipeline(Pipeline& pipeline, const char* why) {
+    pipeline.failed = true;
+    qCWarning(lkPipeWire) << "a tap on" << pipeline.master() << "could not be made:" << why;
 }
 
 OSStatus PipeWireAudioHardware::deviceStop(AudioObjectID device, IOProcID proc) {
@@ -1069,10 +1116,8 @@ OSStatus PipeWireAudioHardware::deviceStop(AudioObjectID device, IOProcID proc) 
 }
 
 std::optional<float> PipeWireAudioHardware::outputLevel(AudioObjectID process) const {
-    const auto pid = [&]() -> std::optional<std::int32_t> {
-        PwThreadLoop::Lock lock(*loop_);
-        return processPid(process);
-    }();
+    PwThreadLoop::Lock lock(*loop_);
+    const auto pid = processPid(process);
     if (!pid) {
         return std::nullopt;
     }
@@ -1101,19 +1146,25 @@ QString PipeWireAudioHardware::leftovers() const {
         .arg(moved);
 }
 
-// One short round trip, not repeated for a while after it went unanswered. Loop locked.
+// One short round trip, not repeated for a while after it went unanswered, nor right after
+// it was answered (taps started together share one). Loop locked.
 bool PipeWireAudioHardware::serverAnswers() {
     if (silentSince_.isValid() && silentSince_.elapsed() < kSilenceMemoryMs) {
         return false;
+    }
+    if (answeredAt_.isValid() && answeredAt_.elapsed() < kAnswerMemoryMs) {
+        return true;
     }
     // A busy server (or our own busy process) may miss the round trip while its events still
     // flow; only one that has said nothing at all for as long is taken as gone quiet.
     if (!loop_->sync(kPingTimeout) &&
         (!lastServerEvent_.isValid() || lastServerEvent_.elapsed() >= kPingTimeout.count())) {
         silentSince_.start();
+        answeredAt_.invalidate();
         return false;
     }
     silentSince_.invalidate();
+    answeredAt_.start();
     return true;
 }
 
@@ -1129,6 +1180,7 @@ void PipeWireAudioHardware::stopAggregate(Aggregate& aggregate) {
         if (pipeline->filter) {
             pipeline->filter->setBlock(nullptr);
         }
+        pipeline->block = nullptr;
         pipeline->owned = false;
         pipeline->idle.start();
         QTimer::singleShot(0, mainContext_.get(), [this] { releaseIdlePipelines(); });
@@ -1147,6 +1199,12 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
         return;
     }
     PwThreadLoop::Lock lock(*loop_);
+    for (auto& pipeline : pipelines_) {
+        if (!pipeline->ready && !pipeline->failed && pipeline->made.isValid() &&
+            pipeline->made.elapsed() >= kServerTimeout.count()) {
+            failPipeline(*pipeline, "the server did not finish it in time");
+        }
+    }
     bool released = false;
     for (auto& pipeline : pipelines_) {
         if (!pipeline->owned && pipeline->routing) {
@@ -1173,17 +1231,22 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
         // it go; only removing the sink sends it home, so a pipeline that still holds streams
         // it no longer routes goes at once.
         if (!pipeline->owned && !pipeline->routing && pipeline->idle.isValid() &&
-            (pipeline->idle.elapsed() >= kLingerMs ||
+            (pipeline->idle.elapsed() >= kLingerMs || pipeline->failed ||
              (pipeline->filter && pipeline->filter->failed()) ||
              (holdsStreams && pipeline->free.isValid() && pipeline->free.elapsed() >= 200))) {
             expired.push_back(pipeline.get());
         }
     }
-    for (Pipeline* pipeline : expired) {
-        destroyPipeline(*pipeline);
+    // One a turn: taking a filter down waits on our own data thread, and ten at once would
+    // hold the main thread for a frame.
+    if (!expired.empty()) {
+        destroyPipeline(*expired.front());
+        if (expired.size() > 1) {
+            QTimer::singleShot(0, mainContext_.get(), [this] { releaseIdlePipelines(); });
+        }
     }
     if (std::none_of(pipelines_.begin(), pipelines_.end(),
-                     [](const auto& p) { return !p->owned; })) {
+                     [](const auto& p) { return !p->owned || (!p->ready && !p->failed); })) {
         reaper_.stop();
     }
 }

@@ -119,6 +119,9 @@ private:
     std::optional<TapRouting::Tap> routeOf(const Pipeline& pipeline) const;
     int freeSinkIndex() const;
     void releaseIdlePipelines();  // main thread
+    void advancePipelines();
+    void advancePipeline(Pipeline& pipeline);
+    void failPipeline(Pipeline& pipeline, const char* why);
     void destroyPipeline(Pipeline& pipeline);
     bool serverAnswers();
     bool targetsOurSink(const QString& key, const PipeWireGraph::MetadataValue& value) const;
@@ -140,6 +143,7 @@ private:
     QTimer reaper_;
     QElapsedTimer lastServerEvent_;         // PipeWire thread, loop locked: the graph last changed
     QElapsedTimer silentSince_;             // when the server last left a round trip unanswered
+    QElapsedTimer answeredAt_;              // when it last answered one
     std::map<std::uint32_t, Moved> moved_;  // stream node → what we wrote
     // Our writes the server has not echoed yet: (subject, key) → value, absent for a removal.
     std::map<std::pair<std::uint32_t, QString>, std::optional<QString>> pending_;

@@ -36,6 +36,7 @@ TapFilter::~TapFilter() {
     // frees (and shrinks) as soon as our links go, and that deactivating or destroying the
     // filter unmaps: first make every later cycle leave the buffers alone and wait out the one
     // in flight, then take the links and the node down.
+    onChange_ = nullptr;  // nothing of ours reacts to our own teardown
     quiesce();
     links_.clear();
     if (filter_) {
@@ -247,18 +248,27 @@ void TapFilter::onStateChanged(void* data, pw_filter_state, pw_filter_state stat
         self->failed_ = true;
     }
     self->loop_.signal();
+    if (self->onChange_) {
+        self->onChange_();
+    }
 }
 
 void TapFilter::onLinkBound(void* data, std::uint32_t) {
     auto* link = static_cast<Link*>(data);
     link->bound = true;
     link->owner->loop_.signal();
+    if (link->owner->onChange_) {
+        link->owner->onChange_();
+    }
 }
 
 void TapFilter::onLinkError(void* data, int, int, const char*) {
     auto* link = static_cast<Link*>(data);
     link->owner->failed_ = true;
     link->owner->loop_.signal();
+    if (link->owner->onChange_) {
+        link->owner->onChange_();
+    }
 }
 
 void TapFilter::onAddBuffer(void*, void* portData, pw_buffer*) {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,7 +61,8 @@ public:
     bool link(const std::vector<std::vector<std::uint32_t>>& tapPorts);
     bool isStreaming() const;
     bool failed() const { return failed_; }
-    const Config& config() const { return config_; }
+    // Called on the PipeWire thread, loop locked, after the node's state or a link changed.
+    void setOnChange(std::function<void()> action) { onChange_ = std::move(action); }
     // RMS of what the IO block played, averaged over the last few cycles; any thread.
     float outputLevel() const;
 
@@ -117,6 +119,7 @@ private:
     std::optional<std::uint32_t> nodeId_;
     std::vector<std::unique_ptr<Link>> links_;
     std::vector<QByteArray> outNames_;  // every leg's, in order
+    std::function<void()> onChange_;
 
     // Real-time side: allocated here, only touched by the process callback.
     std::atomic<const IOBlock*> block_{nullptr};

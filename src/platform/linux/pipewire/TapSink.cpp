@@ -32,16 +32,26 @@ TapSink::TapSink(PwThreadLoop& loop, const QString& name, const QString& group)
     proxy_.listen(&events, this);
 }
 
+TapSink::~TapSink() {
+    onChange_ = nullptr;  // nothing of ours reacts to our own teardown
+}
+
 void TapSink::onBound(void* data, std::uint32_t globalId) {
     auto* self = static_cast<TapSink*>(data);
     self->nodeId_ = globalId;
     self->loop_.signal();
+    if (self->onChange_) {
+        self->onChange_();
+    }
 }
 
 void TapSink::onError(void* data, int, int, const char*) {
     auto* self = static_cast<TapSink*>(data);
     self->failed_ = true;
     self->loop_.signal();
+    if (self->onChange_) {
+        self->onChange_();
+    }
 }
 
 }  // namespace lk

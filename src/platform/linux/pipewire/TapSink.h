@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/linux/pipewire/PwProxy.h"
@@ -16,7 +17,7 @@ class TapSink {
 public:
     // `group` is the node group its filter joins.
     TapSink(PwThreadLoop& loop, const QString& name, const QString& group);
-    ~TapSink() = default;
+    ~TapSink();
     TapSink(const TapSink&) = delete;
     TapSink& operator=(const TapSink&) = delete;
 
@@ -24,6 +25,9 @@ public:
     // The node's global id once the server has bound it.
     std::optional<std::uint32_t> nodeId() const { return nodeId_; }
     bool failed() const { return failed_; }
+    // Called on the PipeWire thread, loop locked, after the server bound the node or refused
+    // it.
+    void setOnChange(std::function<void()> action) { onChange_ = std::move(action); }
 
 private:
     static void onBound(void* data, std::uint32_t globalId);
@@ -31,6 +35,7 @@ private:
 
     PwThreadLoop& loop_;
     QString name_;
+    std::function<void()> onChange_;  // outlives the proxy
     PwProxy proxy_;
     std::optional<std::uint32_t> nodeId_;
     bool failed_ = false;
