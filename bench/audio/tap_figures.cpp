@@ -3,11 +3,14 @@
 //   tools/pipewire-session.sh build/release/bin/tap-figures
 //
 // - the longest gap of a 16 ms timer on the main thread while ten taps start and stop, with
-//   the server answering and with the PipeWire daemon stopped (SIGSTOP) for 5 s;
+//   the server answering and with the PipeWire daemon stopped (SIGSTOP) for 5 s, and while
+//   reconnecting to a server that takes the connection but never answers;
 // - the CPU of one and of ten taps at quantum 256, ours and the daemon's, above the same
 //   players untapped.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -244,5 +247,33 @@ int main(int argc, char** argv) {
         p->kill();
         p->waitForFinished();
     }
+
+    // A socket that takes connections and never answers, as a hung server would.
+    const QByteArray silentName = "lk-silent-0";
+    const QByteArray silentPath = qgetenv("XDG_RUNTIME_DIR") + "/" + silentName;
+    const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", silentPath.constData());
+    if (silent < 0 || bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(silent, 64) != 0) {
+        std::fprintf(stderr, "no silent socket\n");
+        return 1;
+    }
+    qputenv("PIPEWIRE_REMOTE", silentName);
+    {
+        QElapsedTimer made;
+        made.start();
+        PipeWireAudioHardware unanswered(::getpid());
+        std::printf("FIGURE starting against a server that never answers: %lld ms, connected %d\n",
+                    made.elapsed(), int(unanswered.isConnected()));
+        meter.start();
+        wait(5000);
+        std::printf("FIGURE longest main-loop gap while reconnecting to it for 5 s: %.1f ms\n",
+                    double(meter.stopMicros()) / 1000);
+    }
+    qunsetenv("PIPEWIRE_REMOTE");
+    close(silent);
+    unlink(silentPath.constData());
     return 0;
 }

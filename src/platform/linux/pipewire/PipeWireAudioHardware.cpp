@@ -99,6 +99,9 @@ PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
       loop_(std::make_unique<PwThreadLoop>()),
       mainContext_(std::make_unique<QObject>()) {
     reaper_.setInterval(kLingerMs / 12);
+    attachPoll_.setInterval(5);
+    QObject::connect(&attachPoll_, &QTimer::timeout, mainContext_.get(),
+                     [this] { continueAttach(); });
     QObject::connect(&reaper_, &QTimer::timeout, mainContext_.get(),
                      [this] { releaseIdlePipelines(); });
     // The loop's thread sees the connection break; the main thread cleans up.
@@ -120,6 +123,9 @@ PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
 
 PipeWireAudioHardware::~PipeWireAudioHardware() {
     reaper_.stop();
+    if (attaching_) {
+        abandonAttach();  // nothing of ours is there yet, and the server may not answer
+    }
     if (registry_) {
         PwThreadLoop::Lock lock(*loop_);
         for (auto& pipeline : pipelines_) {
@@ -143,7 +149,7 @@ PipeWireAudioHardware::~PipeWireAudioHardware() {
 }
 
 bool PipeWireAudioHardware::isConnected() const {
-    return registry_ && loop_->isConnected();
+    return registry_ && !attaching_ && loop_->isConnected();
 }
 
 QString PipeWireAudioHardware::tapNodeName(int index) {
@@ -413,6 +419,72 @@ bool PipeWireAudioHardware::attach() {
     return true;
 }
 
+// The same as attach() in steps: connects and asks for the first round trip; continueAttach()
+// follows the answers from a short timer, so a server that takes the connection but never
+// answers holds nothing up. False when there is nothing to connect to. Main thread.
+bool PipeWireAudioHardware::beginAttach() {
+    PwThreadLoop::Lock lock(*loop_);
+    if (!loop_->connectCore()) {
+        return false;
+    }
+    registry_ = std::make_unique<PwRegistry>(
+        *loop_, [this] { onGraphChanged(); },
+        [](std::int32_t pid, const QString& binary) {
+            return SandboxPid::hostPid(QStringLiteral("/proc"), pid, binary);
+        });
+    attaching_ = true;
+    attachStep_ = 0;
+    attachSeq_ = loop_->startSync();
+    attachStarted_.start();
+    attachPoll_.start();
+    return true;
+}
+
+// Globals, then the info and metadata events that binding them brought, then our clean-up of
+// routing a killed run left: connected once all three are answered. Main thread.
+void PipeWireAudioHardware::continueAttach() {
+    if (!attaching_) {
+        attachPoll_.stop();
+        return;
+    }
+    bool done = false;
+    {
+        PwThreadLoop::Lock lock(*loop_);
+        if (!loop_->isConnected() || attachStarted_.elapsed() >= kServerTimeout.count()) {
+            // Unanswered: given up below, and tried again after the back-off.
+        } else if (!loop_->synced(attachSeq_)) {
+            return;
+        } else if (++attachStep_ < 3) {
+            if (attachStep_ == 2) {
+                clearDanglingTargets();
+            }
+            attachSeq_ = loop_->startSync();
+            return;
+        } else {
+            done = true;
+        }
+    }
+    if (!done) {
+        abandonAttach();
+        reconnectDelay_ = std::min(reconnectDelay_ * 2, kMaxReconnectDelay);
+        scheduleReconnect();
+        return;
+    }
+    attaching_ = false;
+    attachPoll_.stop();
+    qCInfo(lkPipeWire) << "connected to PipeWire";
+    reconnectDelay_ = kFirstReconnectDelay;
+    deliverChanges();
+}
+
+void PipeWireAudioHardware::abandonAttach() {
+    attaching_ = false;
+    attachPoll_.stop();
+    PwThreadLoop::Lock lock(*loop_);
+    registry_.reset();
+    loop_->disconnectCore();
+}
+
 void PipeWireAudioHardware::rememberDelivered() {
     PwThreadLoop::Lock lock(*loop_);
     lastProcesses_.clear();
@@ -427,6 +499,13 @@ void PipeWireAudioHardware::rememberDelivered() {
 // server is back, with new ids, so every tap is made afresh.
 void PipeWireAudioHardware::onServerLost() {
     if (!registry_) {
+        return;
+    }
+    if (attaching_) {
+        // Lost before it was made: the next attempt follows the back-off.
+        abandonAttach();
+        reconnectDelay_ = std::min(reconnectDelay_ * 2, kMaxReconnectDelay);
+        scheduleReconnect();
         return;
     }
     qCWarning(lkPipeWire) << "lost the connection to PipeWire; reconnecting when it is back";
@@ -462,14 +541,10 @@ void PipeWireAudioHardware::scheduleReconnect() {
         if (registry_) {
             return;
         }
-        if (!attach()) {
+        if (!beginAttach()) {
             reconnectDelay_ = std::min(reconnectDelay_ * 2, kMaxReconnectDelay);
             scheduleReconnect();
-            return;
         }
-        qCInfo(lkPipeWire) << "connected to PipeWire";
-        reconnectDelay_ = kFirstReconnectDelay;
-        deliverChanges();
     });
 }
 

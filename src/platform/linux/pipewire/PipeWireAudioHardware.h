@@ -104,6 +104,9 @@ private:
     void deliverChanges();  // main thread
     void notify(bool listChanged, bool deviceChanged);
     bool attach();
+    bool beginAttach();
+    void continueAttach();
+    void abandonAttach();
     void rememberDelivered();
     void onServerLost();
     void dropServerObjects();
@@ -141,6 +144,13 @@ private:
     // predecessor's pipeline, so the tapped streams never leave it.
     std::vector<std::unique_ptr<Pipeline>> pipelines_;
     QTimer reaper_;
+    // Reconnecting never waits: the connection's round trips are polled for, and an attempt
+    // the server leaves unanswered is given up.
+    QTimer attachPoll_;
+    QElapsedTimer attachStarted_;
+    int attachStep_ = 0;
+    int attachSeq_ = -1;
+    bool attaching_ = false;
     QElapsedTimer lastServerEvent_;         // PipeWire thread, loop locked: the graph last changed
     QElapsedTimer silentSince_;             // when the server last left a round trip unanswered
     QElapsedTimer answeredAt_;              // when it last answered one

@@ -92,6 +92,14 @@ bool PwThreadLoop::sync(std::chrono::milliseconds timeout) {
     return waitUntil([&] { return doneSeq_ == seq; }, timeout);
 }
 
+int PwThreadLoop::startSync() {
+    if (!isConnected()) {
+        return -1;
+    }
+    pendingSeq_ = pw_core_sync(core_, PW_ID_CORE, 0);
+    return pendingSeq_;
+}
+
 void PwThreadLoop::onCoreDone(void* data, uint32_t id, int seq) {
     auto* self = static_cast<PwThreadLoop*>(data);
     if (id == PW_ID_CORE) {

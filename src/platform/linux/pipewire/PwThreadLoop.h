@@ -67,6 +67,10 @@ public:
     // With the lock held: a round trip to the server, so every request sent before it has
     // been handled and every event it caused has arrived.
     bool sync(std::chrono::milliseconds timeout);
+    // With the lock held: the same round trip without the wait; synced(seq) tells when it is
+    // done.
+    int startSync();
+    bool synced(int seq) const { return doneSeq_ == seq; }
 
 private:
     static void onCoreDone(void* data, uint32_t id, int seq);
