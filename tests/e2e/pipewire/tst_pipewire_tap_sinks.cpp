@@ -36,8 +36,7 @@ private:
     std::unique_ptr<PipeWireAudioHardware> hw_;
 
     AudioObjectID output() {
-        AudioObject system(*hw_, kAudioObjectSystemObject);
-        return system.read<AudioObjectID>(audio::kDefaultOutputDevice, 0);
+        return AudioObject(*hw_, kAudioObjectSystemObject).defaultOutputDevice();
     }
 
     // Waits until both sinks play what they should; the last levels otherwise.

@@ -395,10 +395,9 @@ void PipeWireAudioHardware::onGraphChanged() {
 
 // --- connection
 
-// Connects and reads the whole graph; false (with nothing kept) when the server is not there
-// or does not answer. Main thread.
-bool PipeWireAudioHardware::attach() {
-    PwThreadLoop::Lock lock(*loop_);
+// A new connection with its registry; false when there is no server to connect to. Loop
+// locked.
+bool PipeWireAudioHardware::connectRegistry() {
     if (!loop_->connectCore()) {
         return false;
     }
@@ -407,6 +406,16 @@ bool PipeWireAudioHardware::attach() {
         [](std::int32_t pid, const QString& binary) {
             return SandboxPid::hostPid(QStringLiteral("/proc"), pid, binary);
         });
+    return true;
+}
+
+// Connects and reads the whole graph; false (with nothing kept) when the server is not there
+// or does not answer. Main thread.
+bool PipeWireAudioHardware::attach() {
+    PwThreadLoop::Lock lock(*loop_);
+    if (!connectRegistry()) {
+        return false;
+    }
     // Globals, then the info and metadata events that binding them brought.
     const bool answered = loop_->sync(kServerTimeout) && loop_->sync(kServerTimeout);
     if (!answered) {
@@ -424,14 +433,9 @@ bool PipeWireAudioHardware::attach() {
 // answers holds nothing up. False when there is nothing to connect to. Main thread.
 bool PipeWireAudioHardware::beginAttach() {
     PwThreadLoop::Lock lock(*loop_);
-    if (!loop_->connectCore()) {
+    if (!connectRegistry()) {
         return false;
     }
-    registry_ = std::make_unique<PwRegistry>(
-        *loop_, [this] { onGraphChanged(); },
-        [](std::int32_t pid, const QString& binary) {
-            return SandboxPid::hostPid(QStringLiteral("/proc"), pid, binary);
-        });
     attaching_ = true;
     attachStep_ = 0;
     attachSeq_ = loop_->startSync();

@@ -1,8 +1,11 @@
 // The audio hardware seam on PipeWire. Process objects are client processes that own audio
 // streams, the default output device is the default sink, a process tap is a private sink the
-// tapped streams are routed into through the "default" metadata, and an aggregate device with
-// its IO proc is one filter node between that sink's monitor and the real sink (TapFilter). All
-// calls come from the main thread; listeners are delivered there.
+// tapped streams are routed into through the "default" metadata (one per real sink its streams
+// belong on, so each keeps its own), and an aggregate device with its IO proc is one filter
+// node between those sinks' monitors and the real sinks (TapFilter). Starting a device never
+// waits on the server: its sinks and filter are made as the server answers and its streams
+// move once the filter streams. All calls come from the main thread; listeners are delivered
+// there.
 #pragma once
 
 #include <QElapsedTimer>
@@ -103,6 +106,7 @@ private:
     void retainProcessIds();
     void deliverChanges();  // main thread
     void notify(bool listChanged, bool deviceChanged);
+    bool connectRegistry();
     bool attach();
     bool beginAttach();
     void continueAttach();
