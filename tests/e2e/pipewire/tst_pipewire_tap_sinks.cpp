@@ -190,6 +190,50 @@ private slots:
         QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, AudioRig::kFullRms, seen),
                  qPrintable(seen));
     }
+
+    // The user sends a lowered app to the other sink while it is tapped: it is never heard at
+    // its own level on the way, and it plays where the user put it once the tap stops.
+    void appMovedByTheUserWhileTappedKeepsItsGainAndStaysMoved() {
+        AudioRig speakers;
+        AudioRig headphones;
+        speakers.record();
+        headphones.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"));
+        QProcess* app = speakers.play(speakers.tone(), {"-d", "speakers"});
+        const AudioObjectID object = AudioRig::playingObject(*hw_, app);
+        QVERIFY(object != 0);
+        QString seen;
+        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, 0, seen), qPrintable(seen));
+
+        AppVolumeTap tap(*hw_, {object}, output(), false, 0.25f);
+        tap.start();
+        QVERIFY(AudioRig::waitHeard(tap));
+        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms * 0.25, 0, seen),
+                 qPrintable(seen));
+
+        QString input;
+        QTRY_VERIFY((input = sinkInputOf(app->processId())) != QString());
+        AudioRig::run(QStringLiteral("pactl"), {"move-sink-input", input, kSecondSink});
+        // Two seconds at the tap's gain on one sink and nothing on the other, however the move
+        // went.
+        QElapsedTimer t;
+        t.start();
+        QTest::qWait(300);
+        while (t.elapsed() < 2300) {
+            const double s = speakers.levelAhead(0, 100);
+            const double h = headphones.levelAhead(0, 100);
+            const bool onSpeakers = near(s, AudioRig::kFullRms * 0.25) && near(h, 0);
+            const bool onHeadphones = near(h, AudioRig::kFullRms * 0.25) && near(s, 0);
+            QVERIFY2(onSpeakers || onHeadphones, qPrintable(describe(s, h)));
+            seen = describe(s, h);
+        }
+        qInfo("moved while tapped: %s", qPrintable(seen));
+
+        tap.stop();
+        QVERIFY2(levelsReach(speakers, headphones, 0, AudioRig::kFullRms, seen), qPrintable(seen));
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioRig::nodes().contains(QStringLiteral("larkspindle")),
+                                 PipeWireAudioHardware::kLingerMs + 3000);
+        QVERIFY2(levelsReach(speakers, headphones, 0, AudioRig::kFullRms, seen), qPrintable(seen));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPipeWireTapSinks)

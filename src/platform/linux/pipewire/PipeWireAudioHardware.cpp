@@ -639,15 +639,18 @@ std::optional<std::uint32_t> PipeWireAudioHardware::homeOf(std::uint32_t stream)
                 break;
             }
         }
-        const auto defaultName = graph.defaultSinkName();
-        home = TapRouting::homeSink(graph, stream, user,
-                                    defaultName ? graph.nodeNamed(*defaultName) : std::nullopt,
-                                    kTapPrefix);
+        home = TapRouting::homeSink(graph, stream, user, defaultSinkNode(), kTapPrefix);
     }
     if (home && !graph.nodes.count(*home)) {
         return std::nullopt;
     }
     return home;
+}
+
+std::optional<std::uint32_t> PipeWireAudioHardware::defaultSinkNode() const {
+    const PipeWireGraph& graph = registry_->graph();
+    const auto name = graph.defaultSinkName();
+    return name ? graph.nodeNamed(*name) : std::nullopt;
 }
 
 // What the routing rules see of a pipeline; absent while its first tap sink is not there.
@@ -694,6 +697,21 @@ void PipeWireAudioHardware::reroute() {
         return;
     }
     const PipeWireGraph& graph = registry_->graph();
+    const QString key = QStringLiteral("target.object");
+    // A stream the user sent to another sink while we held it belongs there now: it is taken
+    // back into the tap (into that sink's leg, when the tap has one) and goes there once the
+    // tap lets it go.
+    for (auto& [node, moved] : moved_) {
+        auto entry = graph.metadata.find({node, key});
+        if (entry == graph.metadata.end() || pending_.count({node, key}) ||
+            targetsOurSink(key, entry->second) || moved.previous == entry->second) {
+            continue;
+        }
+        moved.previous = entry->second;
+        moved.home = TapRouting::homeSink(graph, node, std::pair{key, entry->second},
+                                          defaultSinkNode(), kTapPrefix);
+        moved.sinkNode = 0;
+    }
     // Running pipelines first: a stream claimed by a new one and by one given up goes to the
     // new one.
     std::vector<TapRouting::Tap> routes;
@@ -713,7 +731,6 @@ void PipeWireAudioHardware::reroute() {
         return graph.nodes.at(entry.first).dontReconnect && !moved_.count(entry.first);
     });
 
-    const QString key = QStringLiteral("target.object");
     for (auto it = moved_.begin(); it != moved_.end();) {
         auto want = wanted.find(it->first);
         if (want != wanted.end() && want->second == it->second.sinkNode &&

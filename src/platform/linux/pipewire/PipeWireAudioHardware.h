@@ -123,6 +123,7 @@ private:
                            const std::set<std::uint32_t>& homes);
     std::set<std::uint32_t> homesOf(const std::set<std::uint32_t>& streams) const;
     std::optional<std::uint32_t> homeOf(std::uint32_t stream) const;
+    std::optional<std::uint32_t> defaultSinkNode() const;
     std::optional<TapRouting::Tap> routeOf(const Pipeline& pipeline) const;
     int freeSinkIndex() const;
     void releaseIdlePipelines();  // main thread
