@@ -118,11 +118,14 @@ geometry() {
 popover() { window_titled Larkspindle 360; }
 no_popover() { ! popover; }
 settings() { window_titled "Larkspindle - Settings"; }
-# The tray icon's menu, while it is open; `menu_entry N` clicks its Nth entry.
+# The tray icon's menu, while it is open: the program's visible override-redirect window that
+# is not the icon. (A menu has no WM_NAME, only _NET_WM_NAME, so a search by name misses it.)
 tray_menu() {
     local w
-    for w in $(xdotool search --onlyvisible --name '^Larkspindle$' 2>/dev/null); do
-        [ "$(geometry "$w" WIDTH)" != 360 ] && echo "$w" && return 0
+    for w in $(xdotool search --onlyvisible --classname '^larkspindle$' 2>/dev/null); do
+        [ "$(geometry "$w" WIDTH)" -gt 64 ] &&
+            xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+            echo "$w" && return 0
     done
     return 1
 }
@@ -296,10 +299,6 @@ check "Escape closes the popover" wait_for 50 no_popover
 # -- Settings from the tray menu ---------------------------------------------------------------
 click_icon 3
 check "a right click on the tray icon opens its menu" wait_for 50 tray_menu
-if ! tray_menu >/dev/null; then
-    click_icon 3
-    check "a second right click opens it" wait_for 50 tray_menu
-fi
 shot 06-tray-menu
 menu_entry 2
 check "the tray menu's Settings… opens Settings" wait_for 100 settings
@@ -326,13 +325,13 @@ check "the title stays on every pane" wait_for 1 settings
 # -- Quit from the popover ---------------------------------------------------------------------
 click_icon
 check "a click on the icon opens the popover over Settings" wait_for 50 popover
-if ! popover >/dev/null; then
-    # The way a user would try next: the tray menu's first entry, "Open Larkspindle".
-    click_icon 3
-    wait_for 50 tray_menu
-    menu_entry 1
-    check "the tray menu's Open Larkspindle opens it" wait_for 50 popover
-fi
+xdotool key Escape
+settings_alone() { no_popover && settings; }
+check "Escape closes it, Settings stays open" wait_for 50 settings_alone
+click_icon 3
+check "the tray menu opens over Settings" wait_for 50 tray_menu
+menu_entry 1
+check "the tray menu's Open Larkspindle opens the popover" wait_for 50 popover
 quit_from_popover() {
     local w
     w=$(popover) || return 1
