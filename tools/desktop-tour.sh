@@ -312,12 +312,17 @@ tab() {
         $(($(geometry "$w" Y) + 28)) click 1
 }
 wide() { [ "$(geometry "$(settings)" WIDTH)" = "$1" ]; }
+# Where the centred tabs are on the screen: they stay under the pointer as panes change width.
+tabs_centre() { echo $(($(geometry "$(settings)" X) + $(geometry "$(settings)" WIDTH) / 2)); }
+centre=$(tabs_centre)
 tab 0
 check "the Scenes tab shows the Scenes pane" wait_for 50 wide 780
+check "the tabs stay under the pointer ($(tabs_centre), were $centre)" test "$(tabs_centre)" = "$centre"
 sleep 0.5
 shot 08-settings-scenes
 tab 1
 check "the About tab shows the About pane" wait_for 50 wide 520
+check "the tabs stay under the pointer ($(tabs_centre), were $centre)" test "$(tabs_centre)" = "$centre"
 sleep 0.5
 shot 09-settings-about
 check "the title stays on every pane" wait_for 1 settings

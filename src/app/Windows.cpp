@@ -201,6 +201,11 @@ void Windows::popoverActiveChanged() {
 void Windows::openSettings() {
     if (!settings_) {
         makeSettings();
+        // Made anew each time it opens: it comes up in the middle of the screen (a window
+        // manager may place it otherwise).
+        if (settings_) {
+            centre(settings_);
+        }
     }
     if (settings_) {
         settings_->show();
@@ -260,20 +265,20 @@ void Windows::showWelcome() {
     if (!welcome_) {
         return;
     }
-    centreWelcome(welcome_);
+    centredAt_ = centre(welcome_);
     welcome_->show();
     welcome_->raise();
     welcome_->requestActivate();
 }
 
-void Windows::centreWelcome(QWindow* window) {
+QPoint Windows::centre(QWindow* window) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen) {
-        return;
+        return window->position();
     }
     const QRect area = screen->availableGeometry();
-    centredAt_ = area.center() - QPoint(window->width() / 2, window->height() / 2);
-    window->setPosition(centredAt_);
+    window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    return window->position();
 }
 
 void Windows::makeWelcome() {
@@ -300,7 +305,7 @@ void Windows::makeWelcome() {
     connect(welcome_, &QWindow::heightChanged, this,
             [this, window = static_cast<QWindow*>(welcome_)] {
                 if (window->position() == centredAt_) {
-                    centreWelcome(window);
+                    centredAt_ = centre(window);
                 }
             });
     welcomeModel_ = std::move(model);

@@ -70,7 +70,8 @@ private:
 
     void makeSettings();
     void makeWelcome();
-    void centreWelcome(QWindow* window);
+    // Puts `window` in the middle of its screen's free area; where it went.
+    static QPoint centre(QWindow* window);
 
     AudioStore& audio_;
     SceneController& scenes_;

@@ -55,17 +55,23 @@ private slots:
         QTest::addColumn<QPoint>("topLeft");
         QTest::newRow("below an icon in a top panel, centred on it")
             << QRect(600, 2, 24, 24) << QPoint(0, 0) << available << QPoint(432, 30);
-        QTest::newRow("icon at the right edge: clamped inside")
-            << QRect(1250, 2, 24, 24) << QPoint(0, 0) << available << QPoint(920, 30);
-        QTest::newRow("icon at the left edge: clamped inside")
-            << QRect(2, 2, 24, 24) << QPoint(0, 0) << available << QPoint(0, 30);
-        QTest::newRow("above an icon in a bottom panel")
+        // At an edge it stays inside, the margin off the edge and still under the icon.
+        QTest::newRow("icon at the right edge: a margin off it")
+            << QRect(1250, 2, 24, 24) << QPoint(0, 0) << available << QPoint(1280 - 6 - 360, 30);
+        QTest::newRow("icon at the left edge: a margin off it")
+            << QRect(2, 2, 24, 24) << QPoint(0, 0) << available << QPoint(6, 30);
+        QTest::newRow("above an icon in a bottom panel, hanging from it")
             << QRect(1200, 776, 24, 24) << QPoint(0, 0) << QRect(0, 0, 1280, 772)
-            << QPoint(920, 772 - 600);
+            << QPoint(1280 - 6 - 360, 772 - 600);
+        QTest::newRow("too tall for the margin above a bottom panel: inside the area")
+            << QRect(1200, 776, 24, 24) << QPoint(0, 0) << QRect(0, 0, 1280, 604)
+            << QPoint(1280 - 6 - 360, 4);
         QTest::newRow("no icon geometry: at the pointer")
             << QRect() << QPoint(640, 10) << available << QPoint(460, 28);
-        QTest::newRow("pointer low on the screen: above it, clamped")
-            << QRect() << QPoint(100, 790) << available << QPoint(0, 186);
+        QTest::newRow("pointer low on the screen: above it, a margin off the left")
+            << QRect() << QPoint(100, 790) << available << QPoint(6, 186);
+        QTest::newRow("pointer high in a tall popover's way: a margin off the bottom")
+            << QRect() << QPoint(900, 300) << available << QPoint(720, 800 - 6 - 600);
         QTest::newRow("screen smaller than the popover: top-left inside")
             << QRect() << QPoint(50, 50) << QRect(0, 0, 300, 400) << QPoint(0, 0);
         Q_UNUSED(screen);

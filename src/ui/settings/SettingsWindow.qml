@@ -19,10 +19,12 @@ Window {
     objectName: "settingsWindow"
     title: model.title
     flags: Qt.Window | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
-    width: Math.max(tabs.implicitWidth, panes.children[panes.currentIndex].implicitWidth)
+    // The width the pane shown asks for.
+    readonly property int paneWidth: Math.max(tabs.implicitWidth,
+                                              panes.children[panes.currentIndex].implicitWidth)
     height: tabs.implicitHeight + 13 + panes.children[panes.currentIndex].implicitHeight
-    minimumWidth: width
-    maximumWidth: width
+    minimumWidth: paneWidth
+    maximumWidth: paneWidth
     minimumHeight: height
     maximumHeight: height
     color: Colors.windowBackground
@@ -32,7 +34,22 @@ Window {
         if (model.pane === "general")
             model.general.appeared()
     }
-    Component.onCompleted: paneAppeared()
+    Component.onCompleted: {
+        width = paneWidth
+        paneAppeared()
+    }
+    // A pane of another width is taken about the window's centre, so the centred tabs stay
+    // under the pointer that clicked one; the window stays across its screen.
+    onPaneWidthChanged: {
+        let left = x + Math.floor(width / 2) - Math.floor(paneWidth / 2)
+        if (screen && screen.width >= paneWidth)
+            left = Math.max(screen.virtualX,
+                            Math.min(left, screen.virtualX + screen.width - paneWidth))
+        if (visible)
+            setGeometry(left, y, paneWidth, height)
+        else
+            width = paneWidth
+    }
     Connections {
         target: window.model
         function onPaneChanged() {
