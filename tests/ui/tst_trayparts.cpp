@@ -1,5 +1,6 @@
 // The tray's pieces without a tray: its label by state, where the popover opens, and the app
 // icons served to the rows.
+#include <QDir>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -83,6 +84,52 @@ private slots:
         QFETCH(QRect, area);
         QFETCH(QPoint, topLeft);
         QCOMPARE(PopoverPlacement::place(icon, pointer, QSize(360, 600), area), topLeft);
+    }
+
+    // The generic application icon is the icon theme's; a theme without one gets our own
+    // drawing, a filled tile rather than an outline.
+    void genericIcon_data() {
+        QTest::addColumn<bool>("themeHasOne");
+        QTest::newRow("the theme has one") << true;
+        QTest::newRow("the theme has none") << false;
+    }
+    void genericIcon() {
+        QFETCH(bool, themeHasOne);
+        QTemporaryDir dir;
+        QDir theme(dir.filePath("test-theme"));
+        QVERIFY(theme.mkpath("32x32/apps"));
+        QFile index(theme.filePath("index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write(
+            "[Icon Theme]\nName=Test\nDirectories=32x32/apps\n\n"
+            "[32x32/apps]\nSize=32\nType=Fixed\n");
+        index.close();
+        QImage blue(32, 32, QImage::Format_ARGB32);
+        blue.fill(Qt::blue);
+        if (themeHasOne) {
+            QVERIFY(blue.save(theme.filePath("32x32/apps/application-x-executable.png")));
+        }
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString name = QIcon::themeName();
+        const QString fallback = QIcon::fallbackThemeName();
+        QIcon::setThemeSearchPaths({dir.path()});
+        QIcon::setThemeName("test-theme");
+        QIcon::setFallbackThemeName("test-theme");
+
+        const QImage generic = AppIconProvider::generic(QSize(32, 32)).toImage();
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(name);
+        QIcon::setFallbackThemeName(fallback);
+
+        QCOMPARE(generic.size(), QSize(32, 32));
+        const QColor centre = generic.pixelColor(16, 16);
+        QCOMPARE(centre.alpha(), 255);
+        QCOMPARE(centre == QColor(Qt::blue), themeHasOne);
+        if (!themeHasOne) {
+            // The tile reaches near the edges, in a colour of its own.
+            QCOMPARE(generic.pixelColor(16, 3).alpha(), 255);
+            QVERIFY(generic.pixelColor(16, 3) != centre);
+        }
     }
 
     void appIcons() {
