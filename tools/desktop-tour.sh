@@ -9,8 +9,9 @@
 # Steps: the Welcome window at first start, finished with Return; the tray icon opens and
 # closes the popover beside it; a tone player is muted, unmuted and lowered to 40 % from the
 # popover, measured on the speakers; the tray menu opens Settings, whose General, Scenes and
-# About panes are shown; Quit in the popover ends the program and the player is heard in full
-# again. Then without a tray: the popover opens as a window at start, and a second launch
+# About panes are shown with the tabs staying under the pointer; over Settings the icon opens
+# the popover and so does the menu's Open Larkspindle; Quit in the popover ends the program
+# and the player is heard in full again. Then without a tray: the popover opens as a window at start, and a second launch
 # opens it again after it was closed. Exits 1 when any check failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
