@@ -318,6 +318,12 @@ tabs_centre() { echo $(($(geometry "$(settings)" X) + $(geometry "$(settings)" W
 centre=$(tabs_centre)
 tab 0
 check "the Scenes tab shows the Scenes pane" wait_for 50 wide 780
+on_screen() {
+    local w
+    w=$(settings) || return 1
+    [ "$(geometry "$w" Y)" -ge 0 ] && [ $(($(geometry "$w" Y) + $(geometry "$w" HEIGHT))) -le 800 ]
+}
+check "Settings stays on the screen ($(geometry "$(settings)" HEIGHT) high at $(geometry "$(settings)" Y))" on_screen
 check "the tabs stay under the pointer ($(tabs_centre), were $centre)" test "$(tabs_centre)" = "$centre"
 sleep 0.5
 shot 08-settings-scenes

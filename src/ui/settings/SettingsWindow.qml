@@ -19,14 +19,15 @@ Window {
     objectName: "settingsWindow"
     title: model.title
     flags: Qt.Window | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
-    // The width the pane shown asks for.
+    // The size the pane shown asks for.
     readonly property int paneWidth: Math.max(tabs.implicitWidth,
                                               panes.children[panes.currentIndex].implicitWidth)
-    height: tabs.implicitHeight + 13 + panes.children[panes.currentIndex].implicitHeight
+    readonly property int paneHeight: tabs.implicitHeight + 13
+                                      + panes.children[panes.currentIndex].implicitHeight
     minimumWidth: paneWidth
     maximumWidth: paneWidth
-    minimumHeight: height
-    maximumHeight: height
+    minimumHeight: paneHeight
+    maximumHeight: paneHeight
     color: Colors.windowBackground
 
     // The General pane checks for updates each time it comes into view.
@@ -36,20 +37,30 @@ Window {
     }
     Component.onCompleted: {
         width = paneWidth
+        height = paneHeight
         paneAppeared()
     }
-    // A pane of another width is taken about the window's centre, so the centred tabs stay
-    // under the pointer that clicked one; the window stays across its screen.
-    onPaneWidthChanged: {
+    // A pane of another size is taken about the window's centre line and below its top, so
+    // the centred tabs stay under the pointer that clicked one; the window stays on its
+    // screen, which moves it only when the pane would not fit where it is.
+    function takePaneSize() {
+        if (!visible) {
+            width = paneWidth
+            height = paneHeight
+            return
+        }
         let left = x + Math.floor(width / 2) - Math.floor(paneWidth / 2)
+        let top = y
         if (screen && screen.width >= paneWidth)
             left = Math.max(screen.virtualX,
                             Math.min(left, screen.virtualX + screen.width - paneWidth))
-        if (visible)
-            setGeometry(left, y, paneWidth, height)
-        else
-            width = paneWidth
+        if (screen && screen.height >= paneHeight)
+            top = Math.max(screen.virtualY,
+                           Math.min(top, screen.virtualY + screen.height - paneHeight))
+        setGeometry(left, top, paneWidth, paneHeight)
     }
+    onPaneWidthChanged: takePaneSize()
+    onPaneHeightChanged: takePaneSize()
     Connections {
         target: window.model
         function onPaneChanged() {
