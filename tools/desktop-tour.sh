@@ -314,7 +314,9 @@ tab() {
 }
 wide() { [ "$(geometry "$(settings)" WIDTH)" = "$1" ]; }
 # Where the centred tabs are on the screen: they stay under the pointer as panes change width.
-tabs_centre() { echo $(($(geometry "$(settings)" X) + $(geometry "$(settings)" WIDTH) / 2)); }
+tabs_centre() {
+    echo "$(($(geometry "$(settings)" X) + $(geometry "$(settings)" WIDTH) / 2)),$(geometry "$(settings)" Y)"
+}
 centre=$(tabs_centre)
 tab 0
 check "the Scenes tab shows the Scenes pane" wait_for 50 wide 780

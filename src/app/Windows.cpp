@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTranslator>
+#include <algorithm>
 
 #include "base/Log.h"
 #include "control/SceneController.h"
@@ -202,9 +203,10 @@ void Windows::openSettings() {
     if (!settings_) {
         makeSettings();
         // Made anew each time it opens: it comes up in the middle of the screen (a window
-        // manager may place it otherwise).
+        // manager may place it otherwise), with room below its top for its tallest pane, so
+        // switching panes never has to move its tabs.
         if (settings_) {
-            centre(settings_);
+            centre(settings_, settings_->property("tallestHeight").toInt());
         }
     }
     if (settings_) {
@@ -271,13 +273,15 @@ void Windows::showWelcome() {
     welcome_->requestActivate();
 }
 
-QPoint Windows::centre(QWindow* window) {
+QPoint Windows::centre(QWindow* window, int height) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen) {
         return window->position();
     }
     const QRect area = screen->availableGeometry();
-    window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    const QPoint topLeft =
+        area.center() - QPoint(window->width() / 2, std::max(height, window->height()) / 2);
+    window->setPosition(std::max(topLeft.x(), area.left()), std::max(topLeft.y(), area.top()));
     return window->position();
 }
 

@@ -24,6 +24,13 @@ Window {
                                               panes.children[panes.currentIndex].implicitWidth)
     readonly property int paneHeight: tabs.implicitHeight + 13
                                       + panes.children[panes.currentIndex].implicitHeight
+    // The height of the tallest pane, which its owner leaves room for below the window's top.
+    readonly property int tallestHeight: {
+        let tallest = 0
+        for (let i = 0; i < panes.children.length; ++i)
+            tallest = Math.max(tallest, panes.children[i].implicitHeight)
+        return tabs.implicitHeight + 13 + tallest
+    }
     minimumWidth: paneWidth
     maximumWidth: paneWidth
     minimumHeight: paneHeight
