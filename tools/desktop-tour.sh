@@ -120,11 +120,13 @@ popover() { window_titled Larkspindle 360; }
 no_popover() { ! popover; }
 settings() { window_titled "Larkspindle - Settings"; }
 # The tray icon's menu, while it is open: the program's visible override-redirect window that
-# is not the icon. (A menu has no WM_NAME, only _NET_WM_NAME, so a search by name misses it.)
+# is neither the icon nor the popover. (A menu has no WM_NAME, only _NET_WM_NAME, so a search
+# by name misses it.)
 tray_menu() {
-    local w
+    local w width
     for w in $(xdotool search --onlyvisible --classname '^larkspindle$' 2>/dev/null); do
-        [ "$(geometry "$w" WIDTH)" -gt 64 ] &&
+        width=$(geometry "$w" WIDTH)
+        [ "$width" -gt 64 ] && [ "$width" != 360 ] &&
             xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
             echo "$w" && return 0
     done
