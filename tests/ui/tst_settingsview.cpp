@@ -114,6 +114,7 @@ private slots:
         QTest::addColumn<int>("left");
         QTest::addColumn<bool>("tabsStay");
         QTest::newRow("room on both sides") << 140 << true;
+        // (2: the offscreen platform keeps a window's frame on the screen.)
         QTest::newRow("at the screen's left edge") << 2 << false;
     }
     void panesOfAnotherWidthKeepTheTabsInPlace() {
