@@ -40,6 +40,7 @@ struct PipeWireAudioHardware::Tap {
     QUuid uuid;
     bool exclusive = false;
     std::set<std::int32_t> pids;
+    std::set<QString> apps;  // of those processes, as the store was told
 };
 
 // A tap sink with its filter linked to one real sink. While an aggregate device runs on it,
@@ -49,6 +50,7 @@ struct PipeWireAudioHardware::Pipeline {
     int index = 0;
     bool exclusive = false;
     std::set<std::int32_t> pids;
+    std::set<QString> apps;  // a newcomer of these is claimed (per-source) or left out (global)
     QString master;
     std::unique_ptr<TapSink> sink;
     std::unique_ptr<TapFilter> filter;
@@ -153,6 +155,12 @@ OSStatus PipeWireAudioHardware::read(AudioObjectID object, const PropertyAddress
                 std::vector<AudioObjectID> list;
                 for (const auto& process : graph.processes()) {
                     list.push_back(ids_.idFor(kPidKey + QString::number(process.pid)));
+                    listed_.insert(process.pid);
+                }
+                if (!settlePosted_) {
+                    settlePosted_ = true;
+                    QMetaObject::invokeMethod(
+                        mainContext_.get(), [this] { settleListed(); }, Qt::QueuedConnection);
                 }
                 out.bytes = QByteArray(reinterpret_cast<const char*>(list.data()),
                                        qsizetype(list.size() * sizeof(AudioObjectID)));
@@ -304,7 +312,43 @@ OSStatus PipeWireAudioHardware::getPropertyString(AudioObjectID object,
     }
     // Resolved outside the loop's lock: the desktop may read /proc to answer.
     out = bundleResolver_ ? bundleResolver_(pid, reported) : reported;
+    bundleOf_[pid] = out;
     return audio::kNoError;
+}
+
+void PipeWireAudioHardware::setStreamResolver(BundleResolver resolver) {
+    PwThreadLoop::Lock lock(*loop_);
+    streamResolver_ = std::move(resolver);
+}
+
+// Asked once per newcomer, on the thread that saw its stream first. Loop locked.
+std::optional<QString> PipeWireAudioHardware::newcomerApp(std::int32_t pid) {
+    if (!streamResolver_ || announced_.count(pid)) {
+        return std::nullopt;
+    }
+    if (auto it = newcomers_.find(pid); it != newcomers_.end()) {
+        return it->second;
+    }
+    auto app = streamResolver_(pid, registry_->graph().bundleIdOf(pid));
+    newcomers_.emplace(pid, app);
+    return app;
+}
+
+// The store has acted on the processes it was handed in the last turn: they go by pid now,
+// in or out of its taps as it chose.
+void PipeWireAudioHardware::settleListed() {
+    settlePosted_ = false;
+    if (!registry_) {
+        listed_.clear();
+        return;
+    }
+    PwThreadLoop::Lock lock(*loop_);
+    const auto known = registry_->graph().knownPids();
+    const std::set<std::int32_t> alive(known.begin(), known.end());
+    std::erase_if(bundleOf_, [&](const auto& entry) { return !alive.count(entry.first); });
+    announced_.merge(listed_);
+    listed_.clear();
+    reroute();
 }
 
 std::optional<std::int32_t> PipeWireAudioHardware::processPid(AudioObjectID object) const {
@@ -327,6 +371,11 @@ std::optional<QString> PipeWireAudioHardware::deviceName(AudioObjectID object) c
 // with the same pid gets a new id.
 void PipeWireAudioHardware::retainProcessIds() {
     const auto known = registry_->graph().knownPids();
+    const auto alive = [&](std::int32_t pid) {
+        return std::find(known.begin(), known.end(), pid) != known.end();
+    };
+    std::erase_if(announced_, [&](std::int32_t pid) { return !alive(pid); });
+    std::erase_if(newcomers_, [&](const auto& entry) { return !alive(entry.first); });
     ids_.retainIf([&](const QString& key) {
         if (!key.startsWith(kPidKey)) {
             return true;
@@ -417,6 +466,8 @@ void PipeWireAudioHardware::onServerLost() {
         loop_->disconnectCore();
     }
     ids_.retainIf([](const QString&) { return false; });
+    bundleOf_.clear();
+    listed_.clear();
     reconnectDelay_ = kFirstReconnectDelay;
     const bool listChanged = !lastProcesses_.empty();
     const bool deviceChanged = lastDefaultSink_.has_value();
@@ -435,6 +486,8 @@ void PipeWireAudioHardware::dropServerObjects() {
     taps_.clear();
     moved_.clear();
     pending_.clear();
+    announced_.clear();
+    newcomers_.clear();
 }
 
 void PipeWireAudioHardware::scheduleReconnect() {
@@ -552,11 +605,12 @@ void PipeWireAudioHardware::reroute() {
             if (pipeline->owned == owned && pipeline->routing && pipeline->sink &&
                 pipeline->sink->nodeId() && graph.nodes.count(*pipeline->sink->nodeId())) {
                 routes.push_back(TapRouting::Tap{*pipeline->sink->nodeId(), pipeline->pids,
-                                                 pipeline->exclusive});
+                                                 pipeline->exclusive, pipeline->apps});
             }
         }
     }
-    auto wanted = TapRouting::wanted(graph, routes, ownPid_, kTapPrefix);
+    auto wanted = TapRouting::wanted(graph, routes, ownPid_, kTapPrefix,
+                                     [this](std::int32_t pid) { return newcomerApp(pid); });
     // A stream that refuses to move is left where it plays.
     std::erase_if(wanted, [&](const auto& entry) {
         return graph.nodes.at(entry.first).dontReconnect && !moved_.count(entry.first);
@@ -635,6 +689,9 @@ OSStatus PipeWireAudioHardware::createProcessTap(const TapDescription& descripti
     for (AudioObjectID process : description.processes) {
         if (auto pid = processPid(process)) {
             tap->pids.insert(*pid);
+            if (auto it = bundleOf_.find(*pid); it != bundleOf_.end() && it->second) {
+                tap->apps.insert(*it->second);
+            }
         }
     }
     if (!tap->exclusive && tap->pids.empty()) {
@@ -666,7 +723,7 @@ OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapId) {
 OSStatus PipeWireAudioHardware::streamsToMove(const Tap& tap, std::uint32_t tapNode,
                                               std::set<std::uint32_t>& out) const {
     const PipeWireGraph& graph = registry_->graph();
-    std::vector<TapRouting::Tap> routes{TapRouting::Tap{tapNode, tap.pids, tap.exclusive}};
+    std::vector<TapRouting::Tap> routes{TapRouting::Tap{tapNode, tap.pids, tap.exclusive, {}}};
     for (const auto& [node, sink] : TapRouting::wanted(graph, routes, ownPid_, kTapPrefix)) {
         // A stream we already moved stays movable, even when it asks not to be.
         if (PipeWireGraph::isUnmovable(graph.nodes.at(node)) && !moved_.count(node)) {
@@ -824,6 +881,7 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     if (Pipeline* pipeline = idlePipeline(tap, aggregate.master)) {
         pipeline->owned = true;
         pipeline->pids = tap.pids;
+        pipeline->apps = tap.apps;
         pipeline->routing = true;
         pipeline->filter->setBlock(&block->second);
         reroute();
@@ -853,6 +911,7 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     pipeline.index = index;
     pipeline.exclusive = tap.exclusive;
     pipeline.pids = tap.pids;
+    pipeline.apps = tap.apps;
     pipeline.master = aggregate.master;
     pipeline.owned = true;
     const auto fail = [&](OSStatus status) {
