@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include "base/Log.h"
 #include "platform/linux/pipewire/PwRegistry.h"
@@ -41,6 +43,8 @@ struct PipeWireAudioHardware::Tap {
     bool exclusive = false;
     std::set<std::int32_t> pids;
     std::set<QString> apps;  // of those processes, as the store was told
+    // Global: the apps of the processes the store gives it, which it no longer leaves out.
+    std::set<QString> taken;
 };
 
 // A tap sink with its filter linked to one real sink. While an aggregate device runs on it,
@@ -694,6 +698,13 @@ OSStatus PipeWireAudioHardware::createProcessTap(const TapDescription& descripti
             }
         }
     }
+    if (tap->exclusive) {
+        for (const auto& [pid, app] : bundleOf_) {
+            if (app && !tap->pids.count(pid)) {
+                tap->taken.insert(*app);
+            }
+        }
+    }
     if (!tap->exclusive && tap->pids.empty()) {
         return audio::kBadObjectError;
     }
@@ -814,6 +825,19 @@ OSStatus PipeWireAudioHardware::destroyIOProcID(AudioObjectID device, IOProcID p
     return status;
 }
 
+// The apps whose newcomers a pipeline claims (per-source) or leaves out (global). The global
+// tap is told only of processes that run: an app it left out stays left out while none of its
+// processes runs, until the store gives it one of them.
+std::set<QString> PipeWireAudioHardware::claimedApps(const Tap& tap,
+                                                     const std::set<QString>& before) {
+    std::set<QString> apps = tap.apps;
+    if (tap.exclusive) {
+        std::set_difference(before.begin(), before.end(), tap.taken.begin(), tap.taken.end(),
+                            std::inserter(apps, apps.end()));
+    }
+    return apps;
+}
+
 // A pipeline given up on the same real sink, for the same kind of tap: preferably one that
 // already holds some of the tap's streams, so they stay where they are. Loop locked.
 PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(const Tap& tap,
@@ -881,7 +905,7 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     if (Pipeline* pipeline = idlePipeline(tap, aggregate.master)) {
         pipeline->owned = true;
         pipeline->pids = tap.pids;
-        pipeline->apps = tap.apps;
+        pipeline->apps = claimedApps(tap, pipeline->apps);
         pipeline->routing = true;
         pipeline->filter->setBlock(&block->second);
         reroute();

@@ -123,7 +123,8 @@ private:
     std::optional<std::int32_t> processPid(AudioObjectID object) const;
     std::optional<QString> deviceName(AudioObjectID object) const;
     std::optional<QString> newcomerApp(std::int32_t pid);  // loop locked
-    void settleListed();                                   // main thread
+    static std::set<QString> claimedApps(const Tap& tap, const std::set<QString>& before);
+    void settleListed();  // main thread
 
     const std::int32_t ownPid_;
     BundleResolver bundleResolver_;
