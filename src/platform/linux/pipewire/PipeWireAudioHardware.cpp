@@ -699,9 +699,14 @@ OSStatus PipeWireAudioHardware::createProcessTap(const TapDescription& descripti
         }
     }
     if (tap->exclusive) {
-        for (const auto& [pid, app] : bundleOf_) {
-            if (app && !tap->pids.count(pid)) {
-                tap->taken.insert(*app);
+        // Only processes the store has seen with streams: one whose stream has ended is in no
+        // tap, and says nothing of its app.
+        for (const auto& process : registry_->graph().processes()) {
+            const auto app = bundleOf_.find(process.pid);
+            if (app != bundleOf_.end() && app->second && !tap->pids.count(process.pid) &&
+                process.pid != ownPid_ &&
+                (listed_.count(process.pid) || announced_.count(process.pid))) {
+                tap->taken.insert(*app->second);
             }
         }
     }
