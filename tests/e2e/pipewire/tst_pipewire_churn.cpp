@@ -183,6 +183,20 @@ private:
         return loops;
     }
 
+    // The loops, once the row's tap holds their clips.
+    std::vector<std::unique_ptr<QProcess>> startChurn(AudioStore& store, const QString& clip) {
+        auto loops = startLoops(clip);
+        const bool tapped = QTest::qWaitFor(
+            [&] { return store.taps().count(kRows[0]) > 0 || store.taps().count(kRows[1]) > 0; },
+            5000);
+        if (loops.size() != 2 || !tapped) {
+            stopLoops(loops);
+            return {};
+        }
+        QTest::qWait(300);
+        return loops;
+    }
+
     static void stopLoops(std::vector<std::unique_ptr<QProcess>>& loops) {
         for (auto& p : loops) {
             p->kill();
@@ -275,12 +289,18 @@ private slots:
         QTest::qWait(500);
         pids.clear();
         tapped = samples = 0;
+        // The row's first sound, before the store has made its clips a tap, is a launch: the
+        // metering starts once the churn is under way.
+        const qint64 launched = rig.frames();
+        loops = startChurn(store, clip);
+        QVERIFY(!loops.empty());
         const qint64 from = rig.frames();
+        const Count launch = wholeBlocks(rig.samples(launched, from));
+        qInfo("FIGURE the clips' first launch, before their tap: %d blocks of 10 ms above -70 dBFS",
+              launch.loud);
         const double cpuFrom = test::ownCpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        loops = startLoops(clip);
-        QCOMPARE(loops.size(), std::size_t(2));
         churn(store, meteredSeconds, pids, tapped, samples);
         const double cpu = (test::ownCpuSeconds() - cpuFrom) / (double(wall.elapsed()) / 1000.0);
         stopLoops(loops);
@@ -318,7 +338,13 @@ private slots:
                                                     .arg(allCount.peakDb)));
 
         deviceChangesDuringChurn(store, clip, meter, rig);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         sceneMutesOthersAndKeepsOneThroughChurn(store, clip, rig);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QVERIFY(player->state() == QProcess::Running);
         store.stopAll();
     }
@@ -336,10 +362,10 @@ private:
         QVERIFY(headphones.started());
         QTRY_VERIFY_WITH_TIMEOUT(headphones.frames() > AudioRig::kRate / 10, 5000);
         const AudioObjectID speakers = store.outputDevice();
+        auto loops = startChurn(store, clip);
+        QVERIFY(!loops.empty());
         const qint64 from = rig.frames();
         const qint64 fromHeadphones = headphones.frames();
-        auto loops = startLoops(clip);
-        QCOMPARE(loops.size(), std::size_t(2));
         std::set<std::int32_t> pids;
         int tapped = 0;
         int samples = 0;

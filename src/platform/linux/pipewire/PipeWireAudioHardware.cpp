@@ -857,10 +857,13 @@ PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(const Tap& 
             *graph.nodeNamed(master) != pipeline->filter->config().sinkNode) {
             continue;
         }
+        // Sharing an app counts too: its newcomers wait in that pipeline.
         const bool shares =
-            tap.exclusive || std::any_of(tap.pids.begin(), tap.pids.end(), [&](std::int32_t pid) {
-                return pipeline->pids.count(pid) > 0;
-            });
+            tap.exclusive ||
+            std::any_of(tap.pids.begin(), tap.pids.end(),
+                        [&](std::int32_t pid) { return pipeline->pids.count(pid) > 0; }) ||
+            std::any_of(tap.apps.begin(), tap.apps.end(),
+                        [&](const QString& app) { return pipeline->apps.count(app) > 0; });
         if (!best || (shares && !bestShares)) {
             best = pipeline.get();
             bestShares = shares;
