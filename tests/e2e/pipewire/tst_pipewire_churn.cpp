@@ -158,6 +158,7 @@ private:
     QTemporaryDir dir_;
     std::size_t failed_ = 0;  // the most failed process sets the store held at once
     QSet<QString> keys_;      // every key the store gave a process, for a failure's message
+    QSet<QString> tapKeys_;   // every row the store tapped
 
     static int meteredSeconds() {
         const int seconds = qEnvironmentVariableIntValue("LK_CHURN_SECONDS");
@@ -225,6 +226,9 @@ private:
                           ? 1
                           : 0;
             failed_ = std::max(failed_, store.failedTaps().size());
+            for (const auto& [key, tap] : store.taps()) {
+                tapKeys_.insert(key);
+            }
         }
     }
 
@@ -327,6 +331,9 @@ private slots:
             "FIGURE the whole muted row (new processes included): %d of %d blocks of 10 ms "
             "above -70 dBFS (longest run %d ms), loudest block %.1f dBFS",
             allCount.loud, allCount.blocks, allCount.longest * 10, allCount.peakDb);
+        qInfo("rows seen: %s; tapped: %s",
+              qPrintable(QStringList(keys_.begin(), keys_.end()).join(u',')),
+              qPrintable(QStringList(tapKeys_.begin(), tapKeys_.end()).join(u',')));
         QVERIFY2(pids.size() > std::size_t(meteredSeconds * 10), "the load did not churn");
         QVERIFY(to - from > qint64(meteredSeconds - 2) * AudioRig::kRate);
         // The clips' own starts and stops are clicks whose spread reaches the low tone's bin at

@@ -337,11 +337,15 @@ std::optional<QString> LinuxWorkspace::applicationOf(std::int32_t pid) {
     }
     const AppRules::Decision decision = rules().decide(
         pid, process_, [this](std::int32_t other) { return runningApplication(other); });
-    std::optional<RunningApp> app = decision.app;
-    if (!app && decision.adopt) {
-        app = adopt(*decision.adopt);
+    if (decision.app) {
+        return decision.app->bundleID;
     }
-    return app ? app->bundleID : std::nullopt;
+    if (decision.adopt) {
+        if (const auto adopted = adopt(*decision.adopt)) {
+            return adopted->bundleID;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> LinuxWorkspace::applicationLocation(const QString& bundleID) const {

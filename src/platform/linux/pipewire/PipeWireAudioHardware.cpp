@@ -291,6 +291,7 @@ OSStatus PipeWireAudioHardware::getPropertyString(AudioObjectID object,
     }
     std::int32_t pid = 0;
     std::optional<QString> reported;
+    std::optional<QString> early;
     {
         PwThreadLoop::Lock lock(*loop_);
         const PipeWireGraph& graph = registry_->graph();
@@ -313,9 +314,17 @@ OSStatus PipeWireAudioHardware::getPropertyString(AudioObjectID object,
         }
         pid = *process;
         reported = graph.bundleIdOf(pid);
+        if (auto it = newcomers_.find(pid); it != newcomers_.end()) {
+            early = it->second;
+        }
     }
     // Resolved outside the loop's lock: the desktop may read /proc to answer.
     out = bundleResolver_ ? bundleResolver_(pid, reported) : reported;
+    // What the same rules said when the stream appeared wins: a short sound's process may
+    // have exited by now, and a process that has gone tells less of itself.
+    if (early) {
+        out = early;
+    }
     bundleOf_[pid] = out;
     return audio::kNoError;
 }
@@ -336,6 +345,22 @@ std::optional<QString> PipeWireAudioHardware::newcomerApp(std::int32_t pid) {
     auto app = streamResolver_(pid, registry_->graph().bundleIdOf(pid));
     newcomers_.emplace(pid, app);
     return app;
+}
+
+// A client connects a little before it opens its first stream: its app is asked then, so the
+// stream is placed the moment it appears. Only while some tap goes by apps. Loop locked.
+void PipeWireAudioHardware::resolveNewClients() {
+    if (!streamResolver_ || std::none_of(pipelines_.begin(), pipelines_.end(), [](const auto& p) {
+            return p->routing && !p->apps.empty();
+        })) {
+        return;
+    }
+    for (const auto& [id, client] : registry_->graph().clients) {
+        const auto pid = client.hostPid();
+        if (!client.serverSide && pid && *pid > 0 && *pid != ownPid_) {
+            newcomerApp(*pid);
+        }
+    }
 }
 
 // The store has acted on the processes it was handed in the last turn: they go by pid now,
@@ -374,18 +399,15 @@ std::optional<QString> PipeWireAudioHardware::deviceName(AudioObjectID object) c
 // Ids of processes whose every client and node has gone are dropped; a later process
 // with the same pid gets a new id.
 void PipeWireAudioHardware::retainProcessIds() {
-    const auto known = registry_->graph().knownPids();
+    auto known = registry_->graph().knownPids();
+    std::sort(known.begin(), known.end());
     const auto alive = [&](std::int32_t pid) {
-        return std::find(known.begin(), known.end(), pid) != known.end();
+        return std::binary_search(known.begin(), known.end(), pid);
     };
     std::erase_if(announced_, [&](std::int32_t pid) { return !alive(pid); });
     std::erase_if(newcomers_, [&](const auto& entry) { return !alive(entry.first); });
     ids_.retainIf([&](const QString& key) {
-        if (!key.startsWith(kPidKey)) {
-            return true;
-        }
-        const std::int32_t pid = key.mid(kPidKey.size()).toInt();
-        return std::find(known.begin(), known.end(), pid) != known.end();
+        return !key.startsWith(kPidKey) || alive(key.mid(kPidKey.size()).toInt());
     });
 }
 
@@ -411,6 +433,7 @@ void PipeWireAudioHardware::onGraphChanged() {
     lastServerEvent_.start();
     retainProcessIds();
     settlePending();
+    resolveNewClients();
     reroute();
     loop_->signal();
     // One delivery per burst: later changes ride on the one already posted.

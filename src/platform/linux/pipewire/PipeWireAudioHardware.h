@@ -124,7 +124,8 @@ private:
     std::optional<QString> deviceName(AudioObjectID object) const;
     std::optional<QString> newcomerApp(std::int32_t pid);  // loop locked
     static std::set<QString> claimedApps(const Tap& tap, const std::set<QString>& before);
-    void settleListed();  // main thread
+    void settleListed();       // main thread
+    void resolveNewClients();  // loop locked
 
     const std::int32_t ownPid_;
     BundleResolver bundleResolver_;
