@@ -441,15 +441,23 @@ private:
         t.start();
         int keptLaunches = 0;
         std::set<std::int32_t> keptPids;
+        std::map<QString, std::set<std::int32_t>> sceneRows;
         while (t.elapsed() < kSceneSeconds * 1000) {
             QTest::qWait(20);
             for (const AudioProcess& p : store.processes()) {
-                if (store.processKeys().value(p.objectID) == scene.keep[0].id) {
+                const QString key = store.processKeys().value(p.objectID);
+                if (key == scene.keep[0].id) {
                     keptPids.insert(p.pid);
                 }
+                sceneRows[key].insert(p.pid);
             }
         }
         keptLaunches = int(keptPids.size());
+        QStringList rows;
+        for (const auto& [key, set] : sceneRows) {
+            rows << QStringLiteral("%1 (%2)").arg(key).arg(set.size());
+        }
+        qInfo("rows during the scene: %s", qPrintable(rows.join(u", ")));
         stopLoops(loops);
         stopLoops(keptLoop);
         if (qEnvironmentVariableIsSet("LK_CHURN_KEEP")) {
@@ -475,8 +483,9 @@ private:
             }
         }
         const int shortest = runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end());
+        // Played on its own, such a sound reads as 8 or 9 blocks (its faded edges fall short).
         const int whole =
-            int(std::count_if(runs.begin(), runs.end(), [](int r) { return r >= 9; }));
+            int(std::count_if(runs.begin(), runs.end(), [](int r) { return r >= 8; }));
         qInfo(
             "FIGURE scene muting the others, with churn: %d of %d blocks of 10 ms of the others "
             "above -70 dBFS (loudest %.1f dBFS); the kept app: %d processes, %zu sounds heard, "
