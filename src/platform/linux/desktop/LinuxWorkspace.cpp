@@ -18,6 +18,9 @@ namespace lk {
 
 namespace {
 
+// How long after a process new to the desktop the full scan that announces it follows.
+constexpr int kFollowUpScanMs = 250;
+
 // Freedesktop icon names for the symbols the program asks for, best first.
 struct SymbolNames {
     QStringView symbol;
@@ -206,11 +209,12 @@ bool LinuxWorkspace::scanIfNew(std::int32_t pid) {
         early_.insert_or_assign(known, std::move(app));
     }
     publish();
-    // Many processes that begin to play at once (short sounds, each its own process) share one
-    // full scan.
+    // Many processes that begin to play at once or in quick succession (short sounds, each its
+    // own process) share one full scan: what they are is known already, only the launch
+    // announcement waits, and a full scan reads every process.
     if (!rescanQueued_) {
         rescanQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(kFollowUpScanMs, this, [this] {
             rescanQueued_ = false;
             rescan();
         });
