@@ -146,8 +146,9 @@ OSStatus PipeWireAudioHardware::read(AudioObjectID object, const PropertyAddress
         return audio::kUnspecifiedError;
     }
     PwThreadLoop::Lock lock(*loop_);
+    // Ids of gone processes were dropped when the graph changed (onGraphChanged): a read holds
+    // the lock the PipeWire thread waits on, so it does no more than read.
     const PipeWireGraph& graph = registry_->graph();
-    retainProcessIds();
     auto put = [&](auto value) {
         out.bytes = QByteArray(reinterpret_cast<const char*>(&value), sizeof(value));
         return audio::kNoError;
