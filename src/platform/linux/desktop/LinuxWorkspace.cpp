@@ -166,9 +166,10 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan(std::optional<std::int32
     known_ = std::move(next);
 
     std::map<std::int32_t, RunningApp> out;
-    for (const auto& [pid, f] : known_) {
+    for (const auto& entry : known_) {
+        const std::int32_t pid = entry.first;
         if (chainOf && std::none_of(listed.begin(), listed.end(),
-                                    [pid = pid](const auto& p) { return p.pid == pid; })) {
+                                    [pid](const auto& p) { return p.pid == pid; })) {
             continue;
         }
         if (auto app = rules.match(pid, known_, process_)) {
