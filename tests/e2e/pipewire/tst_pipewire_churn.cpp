@@ -494,6 +494,8 @@ private:
             shortest * 10);
         QVERIFY(others.blocks > (kSceneSeconds - 2) * 100);
         QVERIFY2(keptLaunches > kSceneSeconds * 2, "the kept app did not churn");
+        // This also catches a kept sound whose faded start was cut: it starts with a click that
+        // reads about -64 dBFS at the others' tone.
         QCOMPARE(others.loud, 0);
         // Every sound of the kept app that the recording holds whole (the first and last may be
         // cut by the recording's ends) is heard for its 100 ms.
