@@ -496,6 +496,7 @@ void PipeWireAudioHardware::onServerLost() {
     ids_.retainIf([](const QString&) { return false; });
     bundleOf_.clear();
     listed_.clear();
+    excludedApps_.clear();
     reconnectDelay_ = kFirstReconnectDelay;
     const bool listChanged = !lastProcesses_.empty();
     const bool deviceChanged = lastDefaultSink_.has_value();
@@ -856,14 +857,15 @@ OSStatus PipeWireAudioHardware::destroyIOProcID(AudioObjectID device, IOProcID p
 
 // The apps whose newcomers a pipeline claims (per-source) or leaves out (global). The global
 // tap is told only of processes that run: an app it left out stays left out while none of its
-// processes runs, until the store gives it one of them.
-std::set<QString> PipeWireAudioHardware::claimedApps(const Tap& tap,
-                                                     const std::set<QString>& before) {
-    std::set<QString> apps = tap.apps;
-    if (tap.exclusive) {
-        std::set_difference(before.begin(), before.end(), tap.taken.begin(), tap.taken.end(),
-                            std::inserter(apps, apps.end()));
+// processes runs, also in a pipeline made anew, until the store gives it one of them.
+std::set<QString> PipeWireAudioHardware::claimedApps(const Tap& tap) {
+    if (!tap.exclusive) {
+        return tap.apps;
     }
+    std::set<QString> apps = tap.apps;
+    std::set_difference(excludedApps_.begin(), excludedApps_.end(), tap.taken.begin(),
+                        tap.taken.end(), std::inserter(apps, apps.end()));
+    excludedApps_ = apps;
     return apps;
 }
 
@@ -937,7 +939,7 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     if (Pipeline* pipeline = idlePipeline(tap, aggregate.master)) {
         pipeline->owned = true;
         pipeline->pids = tap.pids;
-        pipeline->apps = claimedApps(tap, pipeline->apps);
+        pipeline->apps = claimedApps(tap);
         pipeline->routing = true;
         pipeline->filter->setBlock(&block->second);
         reroute();
@@ -967,7 +969,7 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     pipeline.index = index;
     pipeline.exclusive = tap.exclusive;
     pipeline.pids = tap.pids;
-    pipeline.apps = tap.apps;
+    pipeline.apps = claimedApps(tap);
     pipeline.master = aggregate.master;
     pipeline.owned = true;
     const auto fail = [&](OSStatus status) {

@@ -123,9 +123,9 @@ private:
     std::optional<std::int32_t> processPid(AudioObjectID object) const;
     std::optional<QString> deviceName(AudioObjectID object) const;
     std::optional<QString> newcomerApp(std::int32_t pid);  // loop locked
-    static std::set<QString> claimedApps(const Tap& tap, const std::set<QString>& before);
-    void settleListed();       // main thread
-    void resolveNewClients();  // loop locked
+    std::set<QString> claimedApps(const Tap& tap);         // main thread
+    void settleListed();                                   // main thread
+    void resolveNewClients();                              // loop locked
 
     const std::int32_t ownPid_;
     BundleResolver bundleResolver_;
@@ -162,6 +162,7 @@ private:
     bool settlePosted_ = false;         // main thread
     std::set<std::int32_t> announced_;  // loop locked: the store has seen these
     std::map<std::int32_t, std::optional<QString>> newcomers_;  // loop locked: resolved
+    std::set<QString> excludedApps_;  // main thread: what the global tap last left out
 };
 
 }  // namespace lk
