@@ -53,9 +53,10 @@ LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, LinuxProcessInfo&
         }
     }
     QIcon::setThemeSearchPaths(searchPaths);
-    // Without a desktop theme (no platform theme, a bare window manager) take a common full
-    // theme when one is installed; hicolor, where every application installs, otherwise.
-    if (QIcon::themeName().isEmpty()) {
+    // Without a desktop theme (no platform theme, a bare window manager: Qt then names
+    // hicolor, which has no generic icons) take a common full theme when one is installed;
+    // hicolor, where every application installs, otherwise.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
         QString chosen = QStringLiteral("hicolor");
         for (const QString& theme : {QStringLiteral("Adwaita"), QStringLiteral("breeze")}) {
             const bool installed =
