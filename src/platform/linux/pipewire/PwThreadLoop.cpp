@@ -36,7 +36,12 @@ bool PwThreadLoop::start() {
         return false;
     }
     if (!context_) {
-        context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+        // The real-time configuration loads the module that gives the data thread, where the
+        // tap filter runs inside the graph's cycle, real-time priority (directly or through
+        // RTKit): at normal priority a busy machine makes it miss cycles, heard as dropouts.
+        context_ =
+            pw_context_new(pw_thread_loop_get_loop(loop_),
+                           pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
         if (!context_) {
             return false;
         }
