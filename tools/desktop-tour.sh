@@ -9,8 +9,9 @@
 # Steps: the Welcome window at first start, finished with Return; the tray icon opens and
 # closes the popover beside it; a tone player is muted, unmuted and lowered to 40 % from the
 # popover, measured on the speakers; the tray menu opens Settings, whose General, Scenes and
-# About panes are shown; Quit in the popover ends the program and the player is heard in full
-# again. Then without a tray: the popover opens as a window at start, and a second launch
+# About panes are shown with the tabs staying under the pointer; over Settings the icon opens
+# the popover and so does the menu's Open Larkspindle; Quit in the popover ends the program
+# and the player is heard in full again. Then without a tray: the popover opens as a window at start, and a second launch
 # opens it again after it was closed. Exits 1 when any check failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -118,11 +119,16 @@ geometry() {
 popover() { window_titled Larkspindle 360; }
 no_popover() { ! popover; }
 settings() { window_titled "Larkspindle - Settings"; }
-# The tray icon's menu, while it is open; `menu_entry N` clicks its Nth entry.
+# The tray icon's menu, while it is open: the program's visible override-redirect window that
+# is neither the icon nor the popover. (A menu has no WM_NAME, only _NET_WM_NAME, so a search
+# by name misses it.)
 tray_menu() {
-    local w
-    for w in $(xdotool search --onlyvisible --name '^Larkspindle$' 2>/dev/null); do
-        [ "$(geometry "$w" WIDTH)" != 360 ] && echo "$w" && return 0
+    local w width
+    for w in $(xdotool search --onlyvisible --classname '^larkspindle$' 2>/dev/null); do
+        width=$(geometry "$w" WIDTH)
+        [ "$width" -gt 64 ] && [ "$width" != 360 ] &&
+            xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+            echo "$w" && return 0
     done
     return 1
 }
@@ -296,10 +302,6 @@ check "Escape closes the popover" wait_for 50 no_popover
 # -- Settings from the tray menu ---------------------------------------------------------------
 click_icon 3
 check "a right click on the tray icon opens its menu" wait_for 50 tray_menu
-if ! tray_menu >/dev/null; then
-    click_icon 3
-    check "a second right click opens it" wait_for 50 tray_menu
-fi
 shot 06-tray-menu
 menu_entry 2
 check "the tray menu's Settings… opens Settings" wait_for 100 settings
@@ -313,12 +315,25 @@ tab() {
         $(($(geometry "$w" Y) + 28)) click 1
 }
 wide() { [ "$(geometry "$(settings)" WIDTH)" = "$1" ]; }
+# Where the centred tabs are on the screen: they stay under the pointer as panes change width.
+tabs_centre() {
+    echo "$(($(geometry "$(settings)" X) + $(geometry "$(settings)" WIDTH) / 2)),$(geometry "$(settings)" Y)"
+}
+centre=$(tabs_centre)
 tab 0
 check "the Scenes tab shows the Scenes pane" wait_for 50 wide 780
+on_screen() {
+    local w
+    w=$(settings) || return 1
+    [ "$(geometry "$w" Y)" -ge 0 ] && [ $(($(geometry "$w" Y) + $(geometry "$w" HEIGHT))) -le 800 ]
+}
+check "Settings stays on the screen ($(geometry "$(settings)" HEIGHT) high at $(geometry "$(settings)" Y))" on_screen
+check "the tabs stay under the pointer ($(tabs_centre), were $centre)" test "$(tabs_centre)" = "$centre"
 sleep 0.5
 shot 08-settings-scenes
 tab 1
 check "the About tab shows the About pane" wait_for 50 wide 520
+check "the tabs stay under the pointer ($(tabs_centre), were $centre)" test "$(tabs_centre)" = "$centre"
 sleep 0.5
 shot 09-settings-about
 check "the title stays on every pane" wait_for 1 settings
@@ -326,13 +341,13 @@ check "the title stays on every pane" wait_for 1 settings
 # -- Quit from the popover ---------------------------------------------------------------------
 click_icon
 check "a click on the icon opens the popover over Settings" wait_for 50 popover
-if ! popover >/dev/null; then
-    # The way a user would try next: the tray menu's first entry, "Open Larkspindle".
-    click_icon 3
-    wait_for 50 tray_menu
-    menu_entry 1
-    check "the tray menu's Open Larkspindle opens it" wait_for 50 popover
-fi
+xdotool key Escape
+settings_alone() { no_popover && settings; }
+check "Escape closes it, Settings stays open" wait_for 50 settings_alone
+click_icon 3
+check "the tray menu opens over Settings" wait_for 50 tray_menu
+menu_entry 1
+check "the tray menu's Open Larkspindle opens the popover" wait_for 50 popover
 quit_from_popover() {
     local w
     w=$(popover) || return 1

@@ -32,6 +32,7 @@ cpu_percent() {
     local a b
     a=$(cpu_ticks "$1"); sleep "$window"; b=$(cpu_ticks "$1")
     awk -v d=$((b - a)) -v t="$tick" -v s="$window" 'BEGIN { printf "%.2f", 100 * d / t / s }'
+    printf ' %% of a core (machine load %s)' "$(cut -d' ' -f1 /proc/loadavg)"
 }
 memory() {
     local rss pss
@@ -100,24 +101,32 @@ echo "== Larkspindle ($players players playing)"
 echo "tray icon mapped $(awk -v a="$launched" -v b="$shown" 'BEGIN { printf "%.2f", b - a }') s after launch"
 [ -z "$(xdotool search --onlyvisible --name '^Welcome to Larkspindle$' 2>/dev/null)" ] ||
     { echo "the Welcome window is showing"; exit 1; }
-echo "CPU, popover never opened: $(cpu_percent $app) % of a core"
+echo "CPU, popover never opened: $(cpu_percent $app)"
 echo "before any open: $(memory $app)"
 click
 echo "click to first frame, first open: $(opened | tail -1) ms"
 echo "after one open: $(memory $app)"
-echo "CPU, popover open: $(cpu_percent $app) % of a core"
+echo "CPU, popover open: $(cpu_percent $app)"
 for _ in 1 2 3 4 5 6; do click; click; done
 echo "click to first frame, warm opens: $(opened | tail -n +2 | tr '\n' ' ')ms"
 echo "wall time from the xdotool click to each open's first frame: $(from_click)ms"
-click
-echo "CPU, popover closed again: $(cpu_percent $app) % of a core"
+# Opens that follow an Escape, which closes the popover from the keyboard.
+for _ in 1 2 3; do
+    xdotool key Escape
+    sleep 0.6
+    click
+done
+echo "click to first frame after an Escape: $(opened | tail -n 3 | tr '\n' ' ')ms"
+xdotool key Escape
+sleep 0.6
+echo "CPU, popover closed again: $(cpu_percent $app)"
 
 add_players 2
 echo "== $players players playing"
 click
-echo "Larkspindle, popover open: $(cpu_percent $app) % of a core; $(memory $app)"
+echo "Larkspindle, popover open: $(cpu_percent $app); $(memory $app)"
 click
-echo "Larkspindle, popover closed: $(cpu_percent $app) % of a core"
+echo "Larkspindle, popover closed: $(cpu_percent $app)"
 
 if command -v pavucontrol-qt >/dev/null; then
     start=$(date +%s.%N)
@@ -128,5 +137,5 @@ if command -v pavucontrol-qt >/dev/null; then
     mapped=$(date +%s.%N)
     echo "pavucontrol-qt: window mapped $(awk -v a="$start" -v b="$mapped" 'BEGIN { printf "%.2f", b - a }') s after launch"
     sleep 3
-    echo "pavucontrol-qt: $(cpu_percent $pavu) % of a core; $(memory $pavu)"
+    echo "pavucontrol-qt: $(cpu_percent $pavu); $(memory $pavu)"
 fi

@@ -33,14 +33,22 @@ LinuxServices::LinuxServices() {
 
     auto audio = std::make_unique<PipeWireAudioHardware>(static_cast<std::int32_t>(getpid()));
     // Audio clients name themselves loosely; the app a process belongs to on the desktop is
-    // what the installed rows are keyed by, so it comes first.
-    audio->setBundleResolver(
-        [desktop = workspace.get()](std::int32_t pid, const std::optional<QString>& reported) {
-            if (auto app = desktop->applicationOf(pid)) {
-                return app;
-            }
-            return reported ? std::optional(CanonicalAppIds::canonical(*reported)) : std::nullopt;
-        });
+    // what the installed rows are keyed by, so it comes first. The same rule answers on the
+    // PipeWire thread for a stream whose process the desktop has not scanned yet.
+    const auto attribute = [](std::optional<QString> app, const std::optional<QString>& reported) {
+        if (app) {
+            return app;
+        }
+        return reported ? std::optional(CanonicalAppIds::canonical(*reported)) : std::nullopt;
+    };
+    audio->setBundleResolver([desktop = workspace.get(), attribute](
+                                 std::int32_t pid, const std::optional<QString>& reported) {
+        return attribute(desktop->applicationOf(pid), reported);
+    });
+    audio->setStreamResolver([resolver = workspace->resolver(), attribute](
+                                 std::int32_t pid, const std::optional<QString>& reported) {
+        return attribute(resolver->applicationOf(pid), reported);
+    });
     audio_ = std::move(audio);
     workspace_ = std::move(workspace);
     process_ = std::move(process);

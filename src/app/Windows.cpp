@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTranslator>
+#include <algorithm>
 
 #include "base/Log.h"
 #include "control/SceneController.h"
@@ -201,6 +202,12 @@ void Windows::popoverActiveChanged() {
 void Windows::openSettings() {
     if (!settings_) {
         makeSettings();
+        // Made anew each time it opens: it comes up in the middle of the screen (a window
+        // manager may place it otherwise), with room below its top for its tallest pane, so
+        // switching panes never has to move its tabs.
+        if (settings_) {
+            centre(settings_, settings_->property("tallestHeight").toInt());
+        }
     }
     if (settings_) {
         settings_->show();
@@ -260,20 +267,22 @@ void Windows::showWelcome() {
     if (!welcome_) {
         return;
     }
-    centreWelcome(welcome_);
+    centredAt_ = centre(welcome_);
     welcome_->show();
     welcome_->raise();
     welcome_->requestActivate();
 }
 
-void Windows::centreWelcome(QWindow* window) {
+QPoint Windows::centre(QWindow* window, int height) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen) {
-        return;
+        return window->position();
     }
     const QRect area = screen->availableGeometry();
-    centredAt_ = area.center() - QPoint(window->width() / 2, window->height() / 2);
-    window->setPosition(centredAt_);
+    const QPoint topLeft =
+        area.center() - QPoint(window->width() / 2, std::max(height, window->height()) / 2);
+    window->setPosition(std::max(topLeft.x(), area.left()), std::max(topLeft.y(), area.top()));
+    return window->position();
 }
 
 void Windows::makeWelcome() {
@@ -300,7 +309,7 @@ void Windows::makeWelcome() {
     connect(welcome_, &QWindow::heightChanged, this,
             [this, window = static_cast<QWindow*>(welcome_)] {
                 if (window->position() == centredAt_) {
-                    centreWelcome(window);
+                    centredAt_ = centre(window);
                 }
             });
     welcomeModel_ = std::move(model);

@@ -70,7 +70,9 @@ private:
 
     void makeSettings();
     void makeWelcome();
-    void centreWelcome(QWindow* window);
+    // Puts `window` in the middle of its screen's free area, as if it were `height` high when
+    // that is more than it is; where it went.
+    static QPoint centre(QWindow* window, int height = 0);
 
     AudioStore& audio_;
     SceneController& scenes_;

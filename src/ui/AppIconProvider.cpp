@@ -1,9 +1,8 @@
 #include "AppIconProvider.h"
 
+#include <QIcon>
 #include <QUrl>
 
-#include "SymbolImageProvider.h"
-#include "Symbols.h"
 #include "store/AudioStore.h"
 
 namespace lk {
@@ -15,8 +14,9 @@ QPixmap AppIconProvider::generic(const QSize& size) {
     const QIcon themed = QIcon::fromTheme(QStringLiteral("application-x-executable"));
     QPixmap pixmap = themed.isNull() ? QPixmap() : themed.pixmap(size);
     if (pixmap.isNull()) {
-        pixmap = SymbolImageProvider::tinted(Symbols::icon(QStringLiteral("app.dashed")), size,
-                                             QColor(0x8e, 0x8e, 0x93));
+        // Our own generic application: a tile with a window on it, in full colour as the
+        // theme's would be.
+        pixmap = QIcon(QStringLiteral(":/icons/application-generic.svg")).pixmap(size);
     }
     return pixmap;
 }

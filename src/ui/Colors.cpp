@@ -90,6 +90,13 @@ QPalette Colors::darkPalette() {
     p.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x54));
     p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
     p.setColor(QPalette::Light, QColor(0x60, 0x60, 0x64));
+    // Disabled controls read as disabled, as in a dark desktop theme.
+    const QColor dimmed(0x7c, 0x7c, 0x80);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, role, dimmed);
+    }
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x33, 0x33, 0x36));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x4a, 0x4a, 0x4e));
     return p;
 }
 

@@ -1,6 +1,7 @@
 // Where the popover window goes: beside the tray icon when the tray reports its geometry,
 // else at the pointer; below an anchor in the upper half of the screen, above one in the
-// lower half; always inside the screen's available area.
+// lower half; inside the screen's available area, kept a margin off its edges as a panel's
+// own popups are.
 #pragma once
 
 #include <QPoint>
@@ -16,6 +17,8 @@ struct PopoverPlacement {
 
     // Room left between the anchor and the window.
     static constexpr int gap = 4;
+    // Room kept between the window and the available area's edges.
+    static constexpr int margin = 6;
 };
 
 }  // namespace lk

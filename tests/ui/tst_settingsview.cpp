@@ -108,6 +108,47 @@ private slots:
         QCOMPARE(rig.view.window()->width(), 520);
     }
 
+    // A pane of another width keeps the tabs where they were on the screen (under the
+    // pointer that clicked one); at the screen's edge the window stays on the screen.
+    void panesOfAnotherWidthKeepTheTabsInPlace_data() {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<bool>("tabsStay");
+        QTest::newRow("room on both sides") << 140 << true;
+        // (2: the offscreen platform keeps a window's frame on the screen.)
+        QTest::newRow("at the screen's left edge") << 2 << false;
+    }
+    void panesOfAnotherWidthKeepTheTabsInPlace() {
+        QFETCH(int, left);
+        QFETCH(bool, tabsStay);
+        Rig rig;
+        QQuickWindow* window = rig.load();
+        QVERIFY(window);
+        const QRect area = window->screen()->geometry();
+        window->setPosition(area.x() + left, area.y() + 40);
+        QTRY_COMPARE(window->x(), area.x() + left);
+        QQuickItem* tabs = rig.item("settingsTabs");
+        const auto tabsCentre = [&] {
+            return window->mapToGlobal(tabs->mapToScene(QPointF(tabs->width() / 2, 0))).x();
+        };
+        const double before = tabsCentre();
+
+        rig.view.click(rig.item("tab-scenes"));
+        QTRY_COMPARE(window->width(), 780);
+        QVERIFY(window->x() >= area.left() && window->geometry().right() <= area.right());
+        QCOMPARE(window->y(), area.y() + 40);
+        if (tabsStay) {
+            QTRY_COMPARE(tabsCentre(), before);
+        }
+        // Narrower again, the tabs stay too.
+        const double wide = tabsCentre();
+        rig.view.click(rig.item("tab-about"));
+        QTRY_COMPARE(window->width(), 520);
+        QTRY_COMPARE(tabsCentre(), wide);
+        if (tabsStay) {
+            QCOMPARE(window->x(), area.x() + left);
+        }
+    }
+
     void noFeed_data() {
         QTest::addColumn<QVariant>("feed");
         QTest::newRow("missing") << QVariant();

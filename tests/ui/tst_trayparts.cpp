@@ -1,5 +1,6 @@
 // The tray's pieces without a tray: its label by state, where the popover opens, and the app
 // icons served to the rows.
+#include <QDir>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -55,17 +56,23 @@ private slots:
         QTest::addColumn<QPoint>("topLeft");
         QTest::newRow("below an icon in a top panel, centred on it")
             << QRect(600, 2, 24, 24) << QPoint(0, 0) << available << QPoint(432, 30);
-        QTest::newRow("icon at the right edge: clamped inside")
-            << QRect(1250, 2, 24, 24) << QPoint(0, 0) << available << QPoint(920, 30);
-        QTest::newRow("icon at the left edge: clamped inside")
-            << QRect(2, 2, 24, 24) << QPoint(0, 0) << available << QPoint(0, 30);
-        QTest::newRow("above an icon in a bottom panel")
+        // At an edge it stays inside, the margin off the edge and still under the icon.
+        QTest::newRow("icon at the right edge: a margin off it")
+            << QRect(1250, 2, 24, 24) << QPoint(0, 0) << available << QPoint(1280 - 6 - 360, 30);
+        QTest::newRow("icon at the left edge: a margin off it")
+            << QRect(2, 2, 24, 24) << QPoint(0, 0) << available << QPoint(6, 30);
+        QTest::newRow("above an icon in a bottom panel, hanging from it")
             << QRect(1200, 776, 24, 24) << QPoint(0, 0) << QRect(0, 0, 1280, 772)
-            << QPoint(920, 772 - 600);
+            << QPoint(1280 - 6 - 360, 772 - 600);
+        QTest::newRow("too tall for the margin above a bottom panel: inside the area")
+            << QRect(1200, 776, 24, 24) << QPoint(0, 0) << QRect(0, 0, 1280, 604)
+            << QPoint(1280 - 6 - 360, 4);
         QTest::newRow("no icon geometry: at the pointer")
             << QRect() << QPoint(640, 10) << available << QPoint(460, 28);
-        QTest::newRow("pointer low on the screen: above it, clamped")
-            << QRect() << QPoint(100, 790) << available << QPoint(0, 186);
+        QTest::newRow("pointer low on the screen: above it, a margin off the left")
+            << QRect() << QPoint(100, 790) << available << QPoint(6, 186);
+        QTest::newRow("pointer high in a tall popover's way: a margin off the bottom")
+            << QRect() << QPoint(900, 300) << available << QPoint(720, 800 - 6 - 600);
         QTest::newRow("screen smaller than the popover: top-left inside")
             << QRect() << QPoint(50, 50) << QRect(0, 0, 300, 400) << QPoint(0, 0);
         Q_UNUSED(screen);
@@ -77,6 +84,52 @@ private slots:
         QFETCH(QRect, area);
         QFETCH(QPoint, topLeft);
         QCOMPARE(PopoverPlacement::place(icon, pointer, QSize(360, 600), area), topLeft);
+    }
+
+    // The generic application icon is the icon theme's; a theme without one gets our own
+    // drawing, a filled tile rather than an outline.
+    void genericIcon_data() {
+        QTest::addColumn<bool>("themeHasOne");
+        QTest::newRow("the theme has one") << true;
+        QTest::newRow("the theme has none") << false;
+    }
+    void genericIcon() {
+        QFETCH(bool, themeHasOne);
+        QTemporaryDir dir;
+        QDir theme(dir.filePath("test-theme"));
+        QVERIFY(theme.mkpath("32x32/apps"));
+        QFile index(theme.filePath("index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write(
+            "[Icon Theme]\nName=Test\nDirectories=32x32/apps\n\n"
+            "[32x32/apps]\nSize=32\nType=Fixed\n");
+        index.close();
+        QImage blue(32, 32, QImage::Format_ARGB32);
+        blue.fill(Qt::blue);
+        if (themeHasOne) {
+            QVERIFY(blue.save(theme.filePath("32x32/apps/application-x-executable.png")));
+        }
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString name = QIcon::themeName();
+        const QString fallback = QIcon::fallbackThemeName();
+        QIcon::setThemeSearchPaths({dir.path()});
+        QIcon::setThemeName("test-theme");
+        QIcon::setFallbackThemeName("test-theme");
+
+        const QImage generic = AppIconProvider::generic(QSize(32, 32)).toImage();
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(name);
+        QIcon::setFallbackThemeName(fallback);
+
+        QCOMPARE(generic.size(), QSize(32, 32));
+        const QColor centre = generic.pixelColor(16, 16);
+        QCOMPARE(centre.alpha(), 255);
+        QCOMPARE(centre == QColor(Qt::blue), themeHasOne);
+        if (!themeHasOne) {
+            // The tile reaches near the edges, in a colour of its own.
+            QCOMPARE(generic.pixelColor(16, 3).alpha(), 255);
+            QVERIFY(generic.pixelColor(16, 3) != centre);
+        }
     }
 
     void appIcons() {

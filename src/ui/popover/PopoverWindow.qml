@@ -37,7 +37,9 @@ Window {
 
     Shortcut {
         sequences: [StandardKey.Cancel]
-        onActivated: window.close()
+        // Hidden rather than closed: closing drops the native window, which the next open
+        // would have to make again.
+        onActivated: window.hide()
     }
 
     // A hairline edge, as a frameless panel has no frame of its own.

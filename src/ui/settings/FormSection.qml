@@ -25,7 +25,9 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: box.implicitHeight
         radius: 8
-        color: Colors.controlBackground
+        // On dark, a step lighter than the window: text fields and spin boxes, drawn in the
+        // darker control colour, then stand out of the box instead of vanishing into it.
+        color: Colors.dark ? Qt.lighter(Colors.windowBackground, 1.2) : Colors.controlBackground
         border.color: Colors.separator
         border.width: 1
 

@@ -19,12 +19,22 @@ Window {
     objectName: "settingsWindow"
     title: model.title
     flags: Qt.Window | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
-    width: Math.max(tabs.implicitWidth, panes.children[panes.currentIndex].implicitWidth)
-    height: tabs.implicitHeight + 13 + panes.children[panes.currentIndex].implicitHeight
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    // The size the pane shown asks for.
+    readonly property int paneWidth: Math.max(tabs.implicitWidth,
+                                              panes.children[panes.currentIndex].implicitWidth)
+    readonly property int paneHeight: tabs.implicitHeight + 13
+                                      + panes.children[panes.currentIndex].implicitHeight
+    // The height of the tallest pane, which its owner leaves room for below the window's top.
+    readonly property int tallestHeight: {
+        let tallest = 0
+        for (let i = 0; i < panes.children.length; ++i)
+            tallest = Math.max(tallest, panes.children[i].implicitHeight)
+        return tabs.implicitHeight + 13 + tallest
+    }
+    minimumWidth: paneWidth
+    maximumWidth: paneWidth
+    minimumHeight: paneHeight
+    maximumHeight: paneHeight
     color: Colors.windowBackground
 
     // The General pane checks for updates each time it comes into view.
@@ -32,7 +42,32 @@ Window {
         if (model.pane === "general")
             model.general.appeared()
     }
-    Component.onCompleted: paneAppeared()
+    Component.onCompleted: {
+        width = paneWidth
+        height = paneHeight
+        paneAppeared()
+    }
+    // A pane of another size is taken about the window's centre line and below its top, so
+    // the centred tabs stay under the pointer that clicked one; the window stays on its
+    // screen, which moves it only when the pane would not fit where it is.
+    function takePaneSize() {
+        if (!visible) {
+            width = paneWidth
+            height = paneHeight
+            return
+        }
+        let left = x + Math.floor(width / 2) - Math.floor(paneWidth / 2)
+        let top = y
+        if (screen && screen.width >= paneWidth)
+            left = Math.max(screen.virtualX,
+                            Math.min(left, screen.virtualX + screen.width - paneWidth))
+        if (screen && screen.height >= paneHeight)
+            top = Math.max(screen.virtualY,
+                           Math.min(top, screen.virtualY + screen.height - paneHeight))
+        setGeometry(left, top, paneWidth, paneHeight)
+    }
+    onPaneWidthChanged: takePaneSize()
+    onPaneHeightChanged: takePaneSize()
     Connections {
         target: window.model
         function onPaneChanged() {

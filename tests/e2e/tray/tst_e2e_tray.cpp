@@ -95,6 +95,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.store().effective("org.example.Player").muted, 5000);
         QCOMPARE(windows.tray()->toolTip(), QString("Larkspindle, some apps are quieted"));
 
+        // A drag on the volume slider, pressed, moved and released as a hand does it, leaves
+        // no grab behind: Escape closes the popover and the icon answers the next click.
+        QVERIFY(popover->isVisible());
+        QQuickItem* slider = nullptr;
+        QTRY_VERIFY((slider = ViewRig::child(popover->contentItem(), "volumeSlider")));
+        const auto at = [&](double fraction) {
+            const QPoint p = popover->mapToGlobal(
+                slider->mapToScene(QPointF(slider->width() * fraction, slider->height() / 2))
+                    .toPoint());
+            return QStringList{QString::number(p.x()), QString::number(p.y())};
+        };
+        xdotool(QStringList{"mousemove"} + at(0.97) + QStringList{"mousedown", "1"});
+        for (const double f : {0.8, 0.6, 0.45}) {
+            xdotool(QStringList{"mousemove"} + at(f));
+            QTest::qWait(50);
+        }
+        xdotool({"mouseup", "1"});
+        QTRY_VERIFY_WITH_TIMEOUT(rig.store().effective("org.example.Player").volume < 0.6, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(popover->isActive(), 5000);
+        xdotool({"key", "Escape"});
+        QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 5000);
+        xdotool({"mousemove", "--window", icon, "5", "5", "click", "1"});
+        QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), 5000);
+
         // A right click while the popover is open shows the menu; the popover goes with it.
         QVERIFY(popover->isVisible());
         xdotool({"mousemove", "--window", icon, "5", "5", "click", "3"});

@@ -45,6 +45,12 @@ void givePalette(QQuickWindow* window, const QPalette& palette) {
     for (const auto& [name, role] : roles) {
         target->setProperty(name, palette.color(QPalette::Active, role));
     }
+    // Setting a role sets it for every group: disabled controls get their own colours back.
+    if (auto* disabled = target->property("disabled").value<QObject*>()) {
+        for (const auto& [name, role] : roles) {
+            disabled->setProperty(name, palette.color(QPalette::Disabled, role));
+        }
+    }
 }
 
 }  // namespace

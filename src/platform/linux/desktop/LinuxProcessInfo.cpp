@@ -77,12 +77,17 @@ QString LinuxProcessInfo::entry(std::int32_t pid, const char* name) const {
 }
 
 int LinuxProcessInfo::procName(std::int32_t pid, char* buffer, std::uint32_t size) {
+    const auto name = shortName(pid);
+    return name ? copyOut(*name, buffer, size) : 0;
+}
+
+std::optional<QByteArray> LinuxProcessInfo::shortName(std::int32_t pid) const {
     if (pid <= 0) {
-        return 0;
+        return std::nullopt;
     }
     auto comm = readSmall(entry(pid, "comm"), 256);
     if (!comm) {
-        return 0;
+        return std::nullopt;
     }
     if (comm->endsWith('\n')) {
         comm->chop(1);
@@ -93,11 +98,11 @@ int LinuxProcessInfo::procName(std::int32_t pid, char* buffer, std::uint32_t siz
         if (const auto path = executablePath(pid)) {
             const QByteArray file = QFile::encodeName(path->section(u'/', -1));
             if (file.size() > kCommLength && file.startsWith(*comm)) {
-                return copyOut(file, buffer, size);
+                return file;
             }
         }
     }
-    return copyOut(*comm, buffer, size);
+    return comm;
 }
 
 std::vector<LinuxProcessInfo::Listed> LinuxProcessInfo::list() const {
@@ -314,6 +319,11 @@ std::int32_t LinuxProcessInfo::outermost(std::int32_t pid,
 }
 
 std::int32_t LinuxProcessInfo::leaderOf(std::int32_t pid) const {
+    return leaderOf(pid, isApplication_);
+}
+
+std::int32_t LinuxProcessInfo::leaderOf(
+    std::int32_t pid, const std::function<bool(std::int32_t)>& isApplication) const {
     struct stat info {};
     if (pid <= 0 ||
         ::stat(QFile::encodeName(root_ + u'/' + QString::number(pid)).constData(), &info) != 0) {
@@ -343,14 +353,14 @@ std::int32_t LinuxProcessInfo::leaderOf(std::int32_t pid) const {
     }
     // Otherwise, as a launched program answers to whoever launched it: the nearest ancestor
     // that is a running application.
-    if (isApplication_ && !isApplication_(pid)) {
+    if (isApplication && !isApplication(pid)) {
         std::int32_t ancestor = pid;
         for (int depth = 0; depth < kMaxDepth; ++depth) {
             const auto parent = parentPid(ancestor);
             if (!parent || *parent <= 1 || *parent == ancestor) {
                 break;
             }
-            if (isApplication_(*parent)) {
+            if (isApplication(*parent)) {
                 return *parent;
             }
             ancestor = *parent;

@@ -28,6 +28,9 @@ public:
 
     // responsiblePid without side effects, for callers holding a const reference.
     std::int32_t leaderOf(std::int32_t pid) const;
+    // The same with the caller's own knowledge of which processes are running applications.
+    std::int32_t leaderOf(std::int32_t pid,
+                          const std::function<bool(std::int32_t)>& isApplication) const;
     // Which processes are running applications (the workspace knows): a process outside any
     // app unit or bundle folder answers to its nearest ancestor that is one.
     void setApplicationTest(std::function<bool(std::int32_t)> isApplication) {
@@ -57,6 +60,7 @@ public:
     static QString pathOfLink(const QByteArray& link);
 
     // The pieces the workspace shares.
+    std::optional<QByteArray> shortName(std::int32_t pid) const;  // procName's answer
     std::optional<QString> executablePath(std::int32_t pid) const;
     std::optional<std::int32_t> parentPid(std::int32_t pid) const;
     std::optional<AppScope> appScope(std::int32_t pid) const;

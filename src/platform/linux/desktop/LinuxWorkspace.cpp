@@ -18,8 +18,8 @@ namespace lk {
 
 namespace {
 
-// Launcher scripts are small; anything larger is no launcher of ours to read.
-constexpr qint64 kMaxScriptSize = 64 * 1024;
+// How long after a process new to the desktop the full scan that announces it follows.
+constexpr int kFollowUpScanMs = 250;
 
 // Freedesktop icon names for the symbols the program asks for, best first.
 struct SymbolNames {
@@ -53,9 +53,10 @@ LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, LinuxProcessInfo&
         }
     }
     QIcon::setThemeSearchPaths(searchPaths);
-    // Without a desktop theme (no platform theme, a bare window manager) take a common full
-    // theme when one is installed; hicolor, where every application installs, otherwise.
-    if (QIcon::themeName().isEmpty()) {
+    // Without a desktop theme (no platform theme, a bare window manager: Qt then names
+    // hicolor, which has no generic icons) take a common full theme when one is installed;
+    // hicolor, where every application installs, otherwise.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
         QString chosen = QStringLiteral("hicolor");
         for (const QString& theme : {QStringLiteral("Adwaita"), QStringLiteral("breeze")}) {
             const bool installed =
@@ -77,7 +78,9 @@ LinuxWorkspace::LinuxWorkspace(const LinuxAppCatalog& catalog, LinuxProcessInfo&
                                       << QStringLiteral("/usr/share/pixmaps"));
     }
 
+    resolver_ = std::make_shared<AppResolver>(process_.procRoot());
     running_ = scan();
+    publish();
     process_.setApplicationTest(
         [this](std::int32_t pid) { return running_.contains(pid) || adopted_.contains(pid); });
 
@@ -118,51 +121,8 @@ LinuxWorkspace::~LinuxWorkspace() {
     process_.setApplicationTest({});
 }
 
-bool LinuxWorkspace::readFacts(std::int32_t pid, std::uint64_t inode, ProcessFacts& facts) {
-    facts.fresh = false;
-    if (facts.inode != inode || facts.inode == 0) {
-        // A new entry: a new process, or the same one after its entry was dropped from memory.
-        const auto stat = process_.stat(pid);
-        if (!stat) {
-            return false;
-        }
-        if (facts.inode == 0 || stat->startTime != facts.startTime) {
-            facts = ProcessFacts{};
-            facts.startTime = stat->startTime;
-            facts.kernelThread = stat->kernelThread;
-            facts.fresh = true;
-        }
-        facts.inode = inode;
-        facts.parent = stat->parent;
-    }
-    if (facts.kernelThread) {
-        return true;
-    }
-    if (facts.fresh || !process_.executableLinkIs(pid, facts.link)) {
-        // New, or it ran another program since (a launcher script handing over).
-        const auto link = process_.executableLink(pid);
-        facts.exe = link ? std::optional(LinuxProcessInfo::pathOfLink(*link)) : std::nullopt;
-        if (!facts.fresh) {
-            facts.flatpak.reset();
-            facts.appFolder.reset();
-            facts.scopeSettled = false;
-        }
-        facts.link = link;
-    }
-    if (!facts.scopeSettled && facts.exe) {
-        auto scope = process_.appScope(pid);
-        facts.scopeSettled = !facts.fresh && scope == facts.scope;
-        facts.scope = std::move(scope);
-    }
-    return true;
-}
-
 std::map<std::int32_t, RunningApp> LinuxWorkspace::scan(std::optional<std::int32_t> chainOf) {
-    const QList<LinuxAppCatalog::Application>& apps = catalog_.applications();
-    if (lookupGeneration_ != catalog_.generation()) {
-        buildLookup(apps);
-    }
-
+    const AppRules& rules = this->rules();
     std::vector<LinuxProcessInfo::Listed> listed;
     if (chainOf) {
         // A process and its ancestors: all that decides what the process is.
@@ -176,16 +136,16 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan(std::optional<std::int32
         listed = process_.list();
         scanned_.clear();
     }
-    std::map<std::int32_t, ProcessFacts> next;
+    std::map<std::int32_t, AppRules::Facts> next;
     for (const auto& [pid, inode] : listed) {
         if (!chainOf) {
             scanned_.insert(pid);
         }
-        ProcessFacts facts;
+        AppRules::Facts facts;
         if (auto it = known_.find(pid); it != known_.end()) {
             facts = std::move(it->second);
         }
-        if (readFacts(pid, inode, facts)) {
+        if (AppRules::readFacts(process_, pid, inode, facts)) {
             next.emplace(pid, std::move(facts));
         }
     }
@@ -205,183 +165,41 @@ std::map<std::int32_t, RunningApp> LinuxWorkspace::scan(std::optional<std::int32
         }
     }
     known_ = std::move(next);
-    std::map<std::int32_t, ProcessFacts>& facts = known_;
-
-    auto flatpakOf = [&](std::int32_t pid) -> std::optional<QString> {
-        auto it = facts.find(pid);
-        if (it == facts.end() || !it->second.exe) {
-            return std::nullopt;
-        }
-        if (!it->second.flatpak) {
-            it->second.flatpak = process_.flatpakId(pid).value_or(QString());
-        }
-        if (it->second.flatpak->isEmpty()) {
-            return std::nullopt;
-        }
-        return it->second.flatpak;
-    };
-    auto parentFacts = [&](const ProcessFacts& f) -> const ProcessFacts* {
-        if (!f.parent) {
-            return nullptr;
-        }
-        auto it = facts.find(*f.parent);
-        return it == facts.end() ? nullptr : &it->second;
-    };
 
     std::map<std::int32_t, RunningApp> out;
-    for (const auto& [pid, f] : facts) {
-        if (!f.exe) {
-            continue;  // a kernel thread, one that just exited, or another user's
-        }
+    for (const auto& entry : known_) {
+        const std::int32_t pid = entry.first;
         if (chainOf && std::none_of(listed.begin(), listed.end(),
-                                    [pid = pid](const auto& p) { return p.pid == pid; })) {
+                                    [pid](const auto& p) { return p.pid == pid; })) {
             continue;
         }
-        std::optional<qsizetype> index;
-        bool leader = true;
-        // The entry's own program first: a player started in a terminal's app scope is the
-        // player, not the terminal.
-        if (auto it = byProgram_.find(*f.exe); it != byProgram_.end()) {
-            index = it.value();
-            const ProcessFacts* p = parentFacts(f);
-            leader = p == nullptr || p->exe != f.exe;
+        if (auto app = rules.match(pid, known_, process_)) {
+            out.emplace(pid, std::move(*app));
         }
-        if (!index && f.scope) {
-            index = scopeIndex(*f.scope);
-            if (index) {
-                const ProcessFacts* p = parentFacts(f);
-                leader = p == nullptr || !p->scope || p->scope->unitPath != f.scope->unitPath;
-            }
-        }
-        // Sandboxes are only looked into while a flatpak app is installed.
-        if (!index && !byFlatpak_.isEmpty()) {
-            if (const auto flatpak = flatpakOf(pid)) {
-                if (auto it = byFlatpak_.find(*flatpak); it != byFlatpak_.end()) {
-                    index = it.value();
-                    leader = !f.parent || flatpakOf(*f.parent) != flatpak;
-                }
-            }
-        }
-        if (!index) {
-            // A program the entry's launcher started from the app's own folder (a launcher
-            // that has exited, a renamed main binary).
-            if (const auto folder = BundleFolder::of(*f.exe)) {
-                if (auto it = byFolder_.find(*folder); it != byFolder_.end()) {
-                    index = it.value();
-                    const ProcessFacts* p = parentFacts(f);
-                    leader = p == nullptr || !p->exe || BundleFolder::of(*p->exe) != folder;
-                }
-            }
-        }
-        if (!index && WrapperScript::isSharedRuntime(*f.exe)) {
-            // A runtime started with an app's folder (`electron /usr/lib/app/app.asar`).
-            if (const auto folder = appFolderOf(pid)) {
-                if (auto it = byFolder_.find(*folder); it != byFolder_.end()) {
-                    index = it.value();
-                    leader = !f.parent || appFolderOf(*f.parent) != folder;
-                }
-            }
-        }
-        if (!index || !leader) {
-            continue;
-        }
-        const auto& app = apps[*index];
-        out.emplace(pid, RunningApp{pid, app.id, app.location, ActivationPolicy::regular});
     }
     return out;
 }
 
-std::optional<qsizetype> LinuxWorkspace::scopeIndex(const AppScope& scope) const {
-    QStringList candidates{scope.appId};
-    if (scope.launcher && *scope.launcher != u"snap") {
-        // An unescaped dash may have split the id itself.
-        candidates << *scope.launcher + u'-' + scope.appId;
+const AppRules& LinuxWorkspace::rules() {
+    const QList<LinuxAppCatalog::Application>& apps = catalog_.applications();
+    if (!rules_ || rules_->generation() != catalog_.generation()) {
+        rules_ = std::make_shared<const AppRules>(
+            apps, catalog_.generation(),
+            AppRules::Options{options_.fileRoot, options_.searchPath, options_.isSystemSound});
     }
-    for (const QString& id : candidates) {
-        if (scope.launcher == u"flatpak") {
-            if (auto it = byFlatpak_.find(id); it != byFlatpak_.end()) {
-                return it.value();
-            }
-        }
-        if (auto it = byDesktop_.find(id); it != byDesktop_.end()) {
-            return it.value();
-        }
-        if (auto it = byCanonical_.find(CanonicalAppIds::canonical(id)); it != byCanonical_.end()) {
-            return it.value();
-        }
-    }
-    return std::nullopt;
+    return *rules_;
 }
 
-void LinuxWorkspace::buildLookup(const QList<LinuxAppCatalog::Application>& apps) const {
-    byDesktop_.clear();
-    byCanonical_.clear();
-    byFlatpak_.clear();
-    byProgram_.clear();
-    byFolder_.clear();
-    QSet<QString> ambiguous;
-    // Two entries starting the same program or living in the same folder (an office suite's
-    // parts) cannot be told apart by the process: the one named after the program keeps it,
-    // otherwise neither does.
-    auto claim = [&](QHash<QString, qsizetype>& table, const QString& key, qsizetype index,
-                     const QString& programName) {
-        const QString tag = QString::number(quintptr(&table)) + u':' + key;
-        if (ambiguous.contains(tag)) {
-            return;
-        }
-        const auto it = table.find(key);
-        if (it == table.end()) {
-            table.insert(key, index);
-            return;
-        }
-        const bool oldNamed = apps[it.value()].desktopId == programName;
-        const bool newNamed = apps[index].desktopId == programName;
-        if (oldNamed == newNamed) {
-            table.erase(it);
-            ambiguous.insert(tag);
-        } else if (newNamed) {
-            it.value() = index;
-        }
-    };
-    for (qsizetype i = 0; i < apps.size(); ++i) {
-        const auto& app = apps[i];
-        byDesktop_.insert(app.desktopId, i);
-        byCanonical_.insert(app.id, i);
-        if (!app.entry.flatpakId.isEmpty()) {
-            byFlatpak_.insert(app.entry.flatpakId, i);
-            continue;
-        }
-        const auto program = app.entry.execProgram();
-        if (!program) {
-            continue;
-        }
-        const auto path = resolveProgram(*program);
-        if (!path) {
-            continue;
-        }
-        const QString programName = QFileInfo(*program).fileName();
-        // The entry's program, and what it hands over to when it is a launcher script.
-        QStringList claimed{*path};
-        QFile script(options_.fileRoot + *path);
-        if (script.size() <= kMaxScriptSize && script.open(QIODevice::ReadOnly)) {
-            const QStringList targets = WrapperScript::targets(
-                script.read(kMaxScriptSize),
-                [this](const QString& name) { return resolveProgram(name); });
-            for (const QString& target : targets) {
-                claimed << resolveProgram(target).value_or(target);
-            }
-        }
-        for (const QString& target : claimed) {
-            if (WrapperScript::isSharedRuntime(target)) {
-                continue;  // it runs many apps; the app path beside it says which
-            }
-            claim(byProgram_, target, i, programName);
-            if (const auto folder = BundleFolder::of(target)) {
-                claim(byFolder_, *folder, i, programName);
-            }
-        }
+void LinuxWorkspace::publish() {
+    std::map<std::int32_t, RunningApp> known = running_;
+    for (const auto& [pid, app] : early_) {
+        known.emplace(pid, app);
     }
-    lookupGeneration_ = catalog_.generation();
+    for (const auto& [pid, app] : adopted_) {
+        known.emplace(pid, app.first);
+    }
+    rules();
+    resolver_->publish(rules_, std::move(known));
 }
 
 bool LinuxWorkspace::scanIfNew(std::int32_t pid) {
@@ -392,74 +210,18 @@ bool LinuxWorkspace::scanIfNew(std::int32_t pid) {
     for (auto& [known, app] : scan(pid)) {
         early_.insert_or_assign(known, std::move(app));
     }
-    // Many processes that begin to play at once (short sounds, each its own process) share one
-    // full scan.
+    publish();
+    // Many processes that begin to play at once or in quick succession (short sounds, each its
+    // own process) share one full scan: what they are is known already, only the launch
+    // announcement waits, and a full scan reads every process.
     if (!rescanQueued_) {
         rescanQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(kFollowUpScanMs, this, [this] {
             rescanQueued_ = false;
             rescan();
         });
     }
     return true;
-}
-
-std::optional<QString> LinuxWorkspace::resolveProgram(const QString& program) const {
-    QString path;
-    if (QDir::isAbsolutePath(program)) {
-        path = QDir::cleanPath(program);
-    } else {
-        for (const QString& dir : options_.searchPath) {
-            const QString candidate = QDir::cleanPath(dir + u'/' + program);
-            const QFileInfo info(options_.fileRoot + candidate);
-            if (info.isFile() && info.isExecutable()) {
-                path = candidate;
-                break;
-            }
-        }
-        if (path.isEmpty()) {
-            return std::nullopt;
-        }
-    }
-    // The kernel reports the program with its links resolved; a missing one is compared as
-    // written, and one that leads out of the file root is kept as named.
-    const QString canonical = QFileInfo(options_.fileRoot + path).canonicalFilePath();
-    const QString root =
-        QDir(options_.fileRoot.isEmpty() ? QStringLiteral("/") : options_.fileRoot).canonicalPath();
-    if (canonical.isEmpty()) {
-        return path;
-    }
-    if (options_.fileRoot.isEmpty()) {
-        return canonical;
-    }
-    if (canonical.startsWith(root + u'/')) {
-        return canonical.mid(root.size());
-    }
-    return path;
-}
-
-std::optional<QString> LinuxWorkspace::appFolderArgument(std::int32_t pid) const {
-    const QStringList args = process_.arguments(pid);
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i].startsWith(u'/')) {
-            return BundleFolder::of(args[i]);
-        }
-        if (!args[i].startsWith(u'-')) {
-            break;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> LinuxWorkspace::appFolderOf(std::int32_t pid) {
-    const auto it = known_.find(pid);
-    if (it == known_.end()) {
-        return appFolderArgument(pid);
-    }
-    if (!it->second.appFolder) {
-        it->second.appFolder = appFolderArgument(pid);
-    }
-    return *it->second.appFolder;
 }
 
 void LinuxWorkspace::rescan() {
@@ -498,6 +260,7 @@ void LinuxWorkspace::rescan() {
         }
     }
     running_ = std::move(next);
+    publish();
     // Listeners read the new list, so the signals follow the update.
     for (int i = 0; i < terminated; ++i) {
         emit didTerminateApplication();
@@ -549,40 +312,7 @@ std::optional<RunningApp> LinuxWorkspace::adopt(std::int32_t pid) {
         known != systemProcesses_.end() && known->second == *exe) {
         return std::nullopt;
     }
-    LooseProgram::Facts facts;
-    facts.executable = *exe;
-    const QStringList args = process_.arguments(pid);
-    // Started through a link of another name (paplay is pacat): named as the user called it.
-    if (!args.isEmpty() && !args[0].isEmpty()) {
-        const QString called = args[0].section(u'/', -1);
-        QString candidate = args[0].startsWith(u'/') ? args[0] : QString();
-        for (const QString& dir : options_.searchPath) {
-            if (!candidate.isEmpty()) {
-                break;
-            }
-            if (QFileInfo(dir + u'/' + called).canonicalFilePath() == *exe) {
-                candidate = dir + u'/' + called;
-            }
-        }
-        if (!candidate.isEmpty() && QFileInfo(candidate).canonicalFilePath() == *exe) {
-            facts.executable = candidate;
-        }
-    }
-    std::array<char, 256> name{};
-    if (process_.procName(pid, name.data(), std::uint32_t(name.size())) > 0) {
-        facts.name = QString::fromUtf8(name.data());
-    }
-    facts.cgroup = process_.cgroupPath(pid);
-    facts.appImage = process_.environmentValue(pid, "APPIMAGE").value_or(QString());
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (!args[i].startsWith(u'-')) {
-            if (args[i].startsWith(u'/')) {
-                facts.scriptArgument = args[i];
-            }
-            break;
-        }
-    }
-    const auto program = LooseProgram::of(facts, options_.isSystemSound);
+    const auto program = rules().looseProgram(pid, process_);
     if (!program) {
         systemProcesses_[pid] = *exe;
         return std::nullopt;
@@ -594,6 +324,7 @@ std::optional<RunningApp> LinuxWorkspace::adopt(std::int32_t pid) {
         return other.second.first.bundleID == app.bundleID;
     });
     adopted_.emplace(pid, std::pair{app, *exe});
+    publish();
     qCDebug(lkDesktop) << "playing without a desktop entry:" << program->id << "pid" << pid;
     if (appears) {
         // Listeners rescan the installed list; not from inside the audio layer's question.
@@ -605,31 +336,22 @@ std::optional<RunningApp> LinuxWorkspace::adopt(std::int32_t pid) {
 }
 
 std::optional<QString> LinuxWorkspace::applicationOf(std::int32_t pid) {
-    auto app = runningApplication(pid);
     // A process that just began to play is known at once, not at the next timed scan, and
     // before a program without an entry is adopted in its name.
-    if (!app && scanIfNew(pid)) {
-        app = runningApplication(pid);
+    if (!runningApplication(pid)) {
+        scanIfNew(pid);
     }
-    if (!app) {
-        std::int32_t leader = process_.leaderOf(pid);
-        if (leader > 0 && leader != pid) {
-            app = runningApplication(leader);
-        }
-        // What runs in a terminal is the user's own program, not the terminal's sound.
-        if (app && app->bundleLocation) {
-            const auto entry = catalog_.entryAt(*app->bundleLocation);
-            if (entry && entry->categories.contains(QStringLiteral("TerminalEmulator"))) {
-                app.reset();
-                leader = pid;
-            }
-        }
-        if (!app && pid > 0) {
-            // The program the helpers answer to, or the process itself.
-            app = adopt(leader > 0 ? leader : pid);
+    const AppRules::Decision decision = rules().decide(
+        pid, process_, [this](std::int32_t other) { return runningApplication(other); });
+    if (decision.app) {
+        return decision.app->bundleID;
+    }
+    if (decision.adopt) {
+        if (const auto adopted = adopt(*decision.adopt)) {
+            return adopted->bundleID;
         }
     }
-    return app ? app->bundleID : std::nullopt;
+    return std::nullopt;
 }
 
 std::optional<QString> LinuxWorkspace::applicationLocation(const QString& bundleID) const {

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QHash>
 #include <QTimer>
 #include <map>
 #include <set>
 
 #include "platform/Workspace.h"
+#include "platform/linux/desktop/AppResolver.h"
+#include "platform/linux/desktop/AppRules.h"
 #include "platform/linux/desktop/LinuxAppCatalog.h"
 #include "platform/linux/desktop/LinuxProcessInfo.h"
 #include "platform/linux/desktop/LooseProgram.h"
@@ -62,6 +63,11 @@ public:
     // changed from the event loop, never inside the caller. False when the pid is not new.
     bool scanIfNew(std::int32_t pid);
 
+    // The same answers as applicationOf, from any thread but a real-time one, without the
+    // workspace's side effects (no launch is signalled, nothing is remembered): for a process
+    // the desktop has not scanned yet. Lives as long as its last holder.
+    std::shared_ptr<const AppResolver> resolver() const { return resolver_; }
+
     // Whether openUrl hands this address on: web pages and our own scheme only.
     static bool isOpenable(const QUrl& url);
 
@@ -73,35 +79,12 @@ private slots:
     void prepareForSleep(bool start);
 
 private:
-    // What a process says of itself, kept between scans: /proc is read again only for a
-    // process new to the scan, one that ran another program, or one whose unit may still move.
-    struct ProcessFacts {
-        std::uint64_t inode = 0;      // of its /proc entry when last seen
-        std::uint64_t startTime = 0;  // with the pid, the process's identity
-        bool kernelThread = false;
-        std::optional<QByteArray> link;  // the exe link as read, to notice an exec
-        std::optional<QString> exe;
-        std::optional<std::int32_t> parent;
-        std::optional<AppScope> scope;
-        // A launcher moves a new process into its app unit just after starting it: the unit is
-        // read again until two readings agree.
-        bool scopeSettled = false;
-        std::optional<QString> flatpak;                   // read when first needed; empty for none
-        std::optional<std::optional<QString>> appFolder;  // likewise, for shared runtimes
-        bool fresh = false;                               // read anew by the current scan
-    };
-    // Reads what `facts` lacks or may have changed for `pid`; false for a process that has gone.
-    bool readFacts(std::int32_t pid, std::uint64_t inode, ProcessFacts& facts);
     // Every process, or only `chainOf` and its ancestors.
     std::map<std::int32_t, RunningApp> scan(std::optional<std::int32_t> chainOf = {});
-    std::optional<qsizetype> scopeIndex(const AppScope& scope) const;
-    void buildLookup(const QList<LinuxAppCatalog::Application>& apps) const;
-    // An entry's program as the kernel will report it: found on the search path, links
-    // followed; absent when it is not installed.
-    std::optional<QString> resolveProgram(const QString& program) const;
-    // The app folder a shared runtime (electron, python, …) was given to run, if any.
-    std::optional<QString> appFolderArgument(std::int32_t pid) const;
-    std::optional<QString> appFolderOf(std::int32_t pid);
+    // The rules for the catalog as it is now.
+    const AppRules& rules();
+    // Hands the resolver what the desktop knows now.
+    void publish();
     // The program without an entry that `pid` runs, taken in as a running application.
     std::optional<RunningApp> adopt(std::int32_t pid);
     QIcon iconNamed(const QString& name) const;
@@ -111,18 +94,17 @@ private:
     Options options_;
     QTimer timer_;
     std::map<std::int32_t, RunningApp> running_;
-    std::map<std::int32_t, RunningApp> early_;    // scanIfNew's result until rescan announces it
-    std::set<std::int32_t> scanned_;              // every pid the last scan saw
-    std::map<std::int32_t, ProcessFacts> known_;  // every process the last scan read
+    std::map<std::int32_t, RunningApp> early_;       // scanIfNew's result until rescan announces it
+    std::set<std::int32_t> scanned_;                 // every pid the last scan saw
+    std::map<std::int32_t, AppRules::Facts> known_;  // every process the last scan read
     bool rescanQueued_ = false;
     // Programs without an entry that played sound, with the executable each was adopted with.
     std::map<std::int32_t, std::pair<RunningApp, QString>> adopted_;
     // Processes already found to be the system's, with their executable, so they are not
     // asked again at every refresh.
     std::map<std::int32_t, QString> systemProcesses_;
-    // Entry indexes by desktop id, canonical id, flatpak id, program path and bundle folder.
-    mutable QHash<QString, qsizetype> byDesktop_, byCanonical_, byFlatpak_, byProgram_, byFolder_;
-    mutable int lookupGeneration_ = -1;
+    std::shared_ptr<const AppRules> rules_;
+    std::shared_ptr<AppResolver> resolver_;
     bool active_ = false;
 };
 

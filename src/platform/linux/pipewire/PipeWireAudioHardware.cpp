@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include "base/Log.h"
 #include "platform/linux/pipewire/PwRegistry.h"
@@ -40,6 +42,9 @@ struct PipeWireAudioHardware::Tap {
     QUuid uuid;
     bool exclusive = false;
     std::set<std::int32_t> pids;
+    std::set<QString> apps;  // of those processes, as the store was told
+    // Global: the apps of the processes the store gives it, which it no longer leaves out.
+    std::set<QString> taken;
 };
 
 // A tap sink with its filter linked to one real sink. While an aggregate device runs on it,
@@ -49,6 +54,7 @@ struct PipeWireAudioHardware::Pipeline {
     int index = 0;
     bool exclusive = false;
     std::set<std::int32_t> pids;
+    std::set<QString> apps;  // a newcomer of these is claimed (per-source) or left out (global)
     QString master;
     std::unique_ptr<TapSink> sink;
     std::unique_ptr<TapFilter> filter;
@@ -140,8 +146,9 @@ OSStatus PipeWireAudioHardware::read(AudioObjectID object, const PropertyAddress
         return audio::kUnspecifiedError;
     }
     PwThreadLoop::Lock lock(*loop_);
+    // Ids of gone processes were dropped when the graph changed (onGraphChanged): a read holds
+    // the lock the PipeWire thread waits on, so it does no more than read.
     const PipeWireGraph& graph = registry_->graph();
-    retainProcessIds();
     auto put = [&](auto value) {
         out.bytes = QByteArray(reinterpret_cast<const char*>(&value), sizeof(value));
         return audio::kNoError;
@@ -153,6 +160,12 @@ OSStatus PipeWireAudioHardware::read(AudioObjectID object, const PropertyAddress
                 std::vector<AudioObjectID> list;
                 for (const auto& process : graph.processes()) {
                     list.push_back(ids_.idFor(kPidKey + QString::number(process.pid)));
+                    listed_.insert(process.pid);
+                }
+                if (!settlePosted_) {
+                    settlePosted_ = true;
+                    QMetaObject::invokeMethod(
+                        mainContext_.get(), [this] { settleListed(); }, Qt::QueuedConnection);
                 }
                 out.bytes = QByteArray(reinterpret_cast<const char*>(list.data()),
                                        qsizetype(list.size() * sizeof(AudioObjectID)));
@@ -279,6 +292,7 @@ OSStatus PipeWireAudioHardware::getPropertyString(AudioObjectID object,
     }
     std::int32_t pid = 0;
     std::optional<QString> reported;
+    std::optional<QString> early;
     {
         PwThreadLoop::Lock lock(*loop_);
         const PipeWireGraph& graph = registry_->graph();
@@ -301,10 +315,70 @@ OSStatus PipeWireAudioHardware::getPropertyString(AudioObjectID object,
         }
         pid = *process;
         reported = graph.bundleIdOf(pid);
+        if (auto it = newcomers_.find(pid); it != newcomers_.end()) {
+            early = it->second;
+        }
     }
     // Resolved outside the loop's lock: the desktop may read /proc to answer.
     out = bundleResolver_ ? bundleResolver_(pid, reported) : reported;
+    // What the same rules said when the stream appeared wins: a short sound's process may
+    // have exited by now, and a process that has gone tells less of itself.
+    if (early) {
+        out = early;
+    }
+    bundleOf_[pid] = out;
     return audio::kNoError;
+}
+
+void PipeWireAudioHardware::setStreamResolver(BundleResolver resolver) {
+    PwThreadLoop::Lock lock(*loop_);
+    streamResolver_ = std::move(resolver);
+}
+
+// Asked once per newcomer, on the thread that saw its stream first. Loop locked.
+std::optional<QString> PipeWireAudioHardware::newcomerApp(std::int32_t pid) {
+    if (!streamResolver_ || announced_.count(pid)) {
+        return std::nullopt;
+    }
+    if (auto it = newcomers_.find(pid); it != newcomers_.end()) {
+        return it->second;
+    }
+    auto app = streamResolver_(pid, registry_->graph().bundleIdOf(pid));
+    newcomers_.emplace(pid, app);
+    return app;
+}
+
+// A client connects a little before it opens its first stream: its app is asked then, so the
+// stream is placed the moment it appears. Only while some tap goes by apps. Loop locked.
+void PipeWireAudioHardware::resolveNewClients() {
+    if (!streamResolver_ || std::none_of(pipelines_.begin(), pipelines_.end(), [](const auto& p) {
+            return p->routing && !p->apps.empty();
+        })) {
+        return;
+    }
+    for (const auto& [id, client] : registry_->graph().clients) {
+        const auto pid = client.hostPid();
+        if (!client.serverSide && pid && *pid > 0 && *pid != ownPid_) {
+            newcomerApp(*pid);
+        }
+    }
+}
+
+// The store has acted on the processes it was handed in the last turn: they go by pid now,
+// in or out of its taps as it chose.
+void PipeWireAudioHardware::settleListed() {
+    settlePosted_ = false;
+    if (!registry_) {
+        listed_.clear();
+        return;
+    }
+    PwThreadLoop::Lock lock(*loop_);
+    const auto known = registry_->graph().knownPids();
+    const std::set<std::int32_t> alive(known.begin(), known.end());
+    std::erase_if(bundleOf_, [&](const auto& entry) { return !alive.count(entry.first); });
+    announced_.merge(listed_);
+    listed_.clear();
+    reroute();
 }
 
 std::optional<std::int32_t> PipeWireAudioHardware::processPid(AudioObjectID object) const {
@@ -326,13 +400,15 @@ std::optional<QString> PipeWireAudioHardware::deviceName(AudioObjectID object) c
 // Ids of processes whose every client and node has gone are dropped; a later process
 // with the same pid gets a new id.
 void PipeWireAudioHardware::retainProcessIds() {
-    const auto known = registry_->graph().knownPids();
+    auto known = registry_->graph().knownPids();
+    std::sort(known.begin(), known.end());
+    const auto alive = [&](std::int32_t pid) {
+        return std::binary_search(known.begin(), known.end(), pid);
+    };
+    std::erase_if(announced_, [&](std::int32_t pid) { return !alive(pid); });
+    std::erase_if(newcomers_, [&](const auto& entry) { return !alive(entry.first); });
     ids_.retainIf([&](const QString& key) {
-        if (!key.startsWith(kPidKey)) {
-            return true;
-        }
-        const std::int32_t pid = key.mid(kPidKey.size()).toInt();
-        return std::find(known.begin(), known.end(), pid) != known.end();
+        return !key.startsWith(kPidKey) || alive(key.mid(kPidKey.size()).toInt());
     });
 }
 
@@ -358,6 +434,7 @@ void PipeWireAudioHardware::onGraphChanged() {
     lastServerEvent_.start();
     retainProcessIds();
     settlePending();
+    resolveNewClients();
     reroute();
     loop_->signal();
     // One delivery per burst: later changes ride on the one already posted.
@@ -417,6 +494,9 @@ void PipeWireAudioHardware::onServerLost() {
         loop_->disconnectCore();
     }
     ids_.retainIf([](const QString&) { return false; });
+    bundleOf_.clear();
+    listed_.clear();
+    excludedApps_.clear();
     reconnectDelay_ = kFirstReconnectDelay;
     const bool listChanged = !lastProcesses_.empty();
     const bool deviceChanged = lastDefaultSink_.has_value();
@@ -435,6 +515,8 @@ void PipeWireAudioHardware::dropServerObjects() {
     taps_.clear();
     moved_.clear();
     pending_.clear();
+    announced_.clear();
+    newcomers_.clear();
 }
 
 void PipeWireAudioHardware::scheduleReconnect() {
@@ -552,11 +634,12 @@ void PipeWireAudioHardware::reroute() {
             if (pipeline->owned == owned && pipeline->routing && pipeline->sink &&
                 pipeline->sink->nodeId() && graph.nodes.count(*pipeline->sink->nodeId())) {
                 routes.push_back(TapRouting::Tap{*pipeline->sink->nodeId(), pipeline->pids,
-                                                 pipeline->exclusive});
+                                                 pipeline->exclusive, pipeline->apps});
             }
         }
     }
-    auto wanted = TapRouting::wanted(graph, routes, ownPid_, kTapPrefix);
+    auto wanted = TapRouting::wanted(graph, routes, ownPid_, kTapPrefix,
+                                     [this](std::int32_t pid) { return newcomerApp(pid); });
     // A stream that refuses to move is left where it plays.
     std::erase_if(wanted, [&](const auto& entry) {
         return graph.nodes.at(entry.first).dontReconnect && !moved_.count(entry.first);
@@ -635,6 +718,21 @@ OSStatus PipeWireAudioHardware::createProcessTap(const TapDescription& descripti
     for (AudioObjectID process : description.processes) {
         if (auto pid = processPid(process)) {
             tap->pids.insert(*pid);
+            if (auto it = bundleOf_.find(*pid); it != bundleOf_.end() && it->second) {
+                tap->apps.insert(*it->second);
+            }
+        }
+    }
+    if (tap->exclusive) {
+        // Only processes the store has seen with streams: one whose stream has ended is in no
+        // tap, and says nothing of its app.
+        for (const auto& process : registry_->graph().processes()) {
+            const auto app = bundleOf_.find(process.pid);
+            if (app != bundleOf_.end() && app->second && !tap->pids.count(process.pid) &&
+                process.pid != ownPid_ &&
+                (listed_.count(process.pid) || announced_.count(process.pid))) {
+                tap->taken.insert(*app->second);
+            }
         }
     }
     if (!tap->exclusive && tap->pids.empty()) {
@@ -666,7 +764,7 @@ OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapId) {
 OSStatus PipeWireAudioHardware::streamsToMove(const Tap& tap, std::uint32_t tapNode,
                                               std::set<std::uint32_t>& out) const {
     const PipeWireGraph& graph = registry_->graph();
-    std::vector<TapRouting::Tap> routes{TapRouting::Tap{tapNode, tap.pids, tap.exclusive}};
+    std::vector<TapRouting::Tap> routes{TapRouting::Tap{tapNode, tap.pids, tap.exclusive, {}}};
     for (const auto& [node, sink] : TapRouting::wanted(graph, routes, ownPid_, kTapPrefix)) {
         // A stream we already moved stays movable, even when it asks not to be.
         if (PipeWireGraph::isUnmovable(graph.nodes.at(node)) && !moved_.count(node)) {
@@ -757,6 +855,20 @@ OSStatus PipeWireAudioHardware::destroyIOProcID(AudioObjectID device, IOProcID p
     return status;
 }
 
+// The apps whose newcomers a pipeline claims (per-source) or leaves out (global). The global
+// tap is told only of processes that run: an app it left out stays left out while none of its
+// processes runs, also in a pipeline made anew, until the store gives it one of them.
+std::set<QString> PipeWireAudioHardware::claimedApps(const Tap& tap) {
+    if (!tap.exclusive) {
+        return tap.apps;
+    }
+    std::set<QString> apps = tap.apps;
+    std::set_difference(excludedApps_.begin(), excludedApps_.end(), tap.taken.begin(),
+                        tap.taken.end(), std::inserter(apps, apps.end()));
+    excludedApps_ = apps;
+    return apps;
+}
+
 // A pipeline given up on the same real sink, for the same kind of tap: preferably one that
 // already holds some of the tap's streams, so they stay where they are. Loop locked.
 PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(const Tap& tap,
@@ -771,10 +883,13 @@ PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(const Tap& 
             *graph.nodeNamed(master) != pipeline->filter->config().sinkNode) {
             continue;
         }
+        // Sharing an app counts too: its newcomers wait in that pipeline.
         const bool shares =
-            tap.exclusive || std::any_of(tap.pids.begin(), tap.pids.end(), [&](std::int32_t pid) {
-                return pipeline->pids.count(pid) > 0;
-            });
+            tap.exclusive ||
+            std::any_of(tap.pids.begin(), tap.pids.end(),
+                        [&](std::int32_t pid) { return pipeline->pids.count(pid) > 0; }) ||
+            std::any_of(tap.apps.begin(), tap.apps.end(),
+                        [&](const QString& app) { return pipeline->apps.count(app) > 0; });
         if (!best || (shares && !bestShares)) {
             best = pipeline.get();
             bestShares = shares;
@@ -824,6 +939,7 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     if (Pipeline* pipeline = idlePipeline(tap, aggregate.master)) {
         pipeline->owned = true;
         pipeline->pids = tap.pids;
+        pipeline->apps = claimedApps(tap);
         pipeline->routing = true;
         pipeline->filter->setBlock(&block->second);
         reroute();
@@ -853,6 +969,7 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
     pipeline.index = index;
     pipeline.exclusive = tap.exclusive;
     pipeline.pids = tap.pids;
+    pipeline.apps = claimedApps(tap);
     pipeline.master = aggregate.master;
     pipeline.owned = true;
     const auto fail = [&](OSStatus status) {

@@ -43,6 +43,10 @@ public:
     using BundleResolver = std::function<std::optional<QString>(
         std::int32_t pid, const std::optional<QString>& reported)>;
     void setBundleResolver(BundleResolver resolver) { bundleResolver_ = std::move(resolver); }
+    // The same answer for a process the main thread has not been told of yet, asked on the
+    // PipeWire thread when its first stream appears (it may read /proc, never block for
+    // long): a running tap takes a new stream of one of its apps at once.
+    void setStreamResolver(BundleResolver resolver);
 
     OSStatus getPropertyDataSize(AudioObjectID object, const PropertyAddress& address,
                                  std::uint32_t qualifierSize, const void* qualifier,
@@ -118,6 +122,10 @@ private:
     bool targetsOurSink(const QString& key, const PipeWireGraph::MetadataValue& value) const;
     std::optional<std::int32_t> processPid(AudioObjectID object) const;
     std::optional<QString> deviceName(AudioObjectID object) const;
+    std::optional<QString> newcomerApp(std::int32_t pid);  // loop locked
+    std::set<QString> claimedApps(const Tap& tap);         // main thread
+    void settleListed();                                   // main thread
+    void resolveNewClients();                              // loop locked
 
     const std::int32_t ownPid_;
     BundleResolver bundleResolver_;
@@ -144,6 +152,17 @@ private:
     // What the listeners were last told, to report only real changes.
     std::vector<std::pair<AudioObjectID, PipeWireGraph::Process>> lastProcesses_;
     std::optional<QString> lastDefaultSink_;
+
+    // Placing a stream before the main thread has: streams go by pid once the store has seen
+    // their process (a process list handed out, and the turn of the event loop in which the
+    // store acted on it over); before that, by the app the stream resolver names.
+    BundleResolver streamResolver_;                            // loop locked
+    std::map<std::int32_t, std::optional<QString>> bundleOf_;  // main thread: answers given
+    std::set<std::int32_t> listed_;     // main thread: handed out in this turn
+    bool settlePosted_ = false;         // main thread
+    std::set<std::int32_t> announced_;  // loop locked: the store has seen these
+    std::map<std::int32_t, std::optional<QString>> newcomers_;  // loop locked: resolved
+    std::set<QString> excludedApps_;  // main thread: what the global tap last left out
 };
 
 }  // namespace lk

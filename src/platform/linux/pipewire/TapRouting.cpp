@@ -5,7 +5,8 @@ namespace lk {
 std::map<std::uint32_t, std::uint32_t> TapRouting::wanted(const PipeWireGraph& graph,
                                                           const std::vector<Tap>& taps,
                                                           std::int32_t ownPid,
-                                                          const QString& ownPrefix) {
+                                                          const QString& ownPrefix,
+                                                          const NewcomerApp& newcomerApp) {
     std::map<std::uint32_t, std::uint32_t> out;
     for (const auto& [id, node] : graph.nodes) {
         if (!PipeWireGraph::isPlaybackStream(node) || !graph.isAppStream(node) ||
@@ -13,6 +14,17 @@ std::map<std::uint32_t, std::uint32_t> TapRouting::wanted(const PipeWireGraph& g
             continue;
         }
         const auto pid = graph.pidOf(node);
+        // Asked at most once per stream, and only of a tap that knows its apps.
+        std::optional<std::optional<QString>> app;
+        const auto claims = [&](const Tap& tap) {
+            if (!pid || *pid == ownPid || tap.apps.empty() || !newcomerApp) {
+                return false;
+            }
+            if (!app) {
+                app = newcomerApp(*pid);
+            }
+            return app->has_value() && tap.apps.count(**app) > 0;
+        };
         const Tap* chosen = nullptr;
         if (pid) {
             for (const Tap& tap : taps) {
@@ -21,11 +33,16 @@ std::map<std::uint32_t, std::uint32_t> TapRouting::wanted(const PipeWireGraph& g
                     break;
                 }
             }
+            for (const Tap& tap : taps) {
+                if (!chosen && !tap.exclusive && claims(tap)) {
+                    chosen = &tap;
+                }
+            }
         }
         const bool ours = pid && *pid == ownPid;
         if (!chosen && !ours) {
             for (const Tap& tap : taps) {
-                if (tap.exclusive && !(pid && tap.pids.count(*pid))) {
+                if (tap.exclusive && !(pid && tap.pids.count(*pid)) && !claims(tap)) {
                     chosen = &tap;
                     break;
                 }

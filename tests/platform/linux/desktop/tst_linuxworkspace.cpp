@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <future>
 
 #include "FakeProcRoot.h"
 #include "TestFile.h"
@@ -75,6 +76,53 @@ std::optional<std::int32_t> childOf(const LinuxProcessInfo& info, std::int32_t p
     return std::nullopt;
 }
 
+// The desktop of the attribution cases: entries, and the processes that run.
+std::vector<FakeProcess> attributionDesktop(Desktop& desktop) {
+    desktop.add("firefox.desktop", entry("Firefox", "/usr/lib/firefox/firefox %u"));
+    desktop.add("app.desktop", entry("App", "\"/opt/app/app\" --start"));
+    desktop.add("mpv.desktop", entry("mpv", "/usr/bin/mpv --player-operation-mode=pseudo-gui"));
+    desktop.add("ffmpeg-tools.desktop", entry("Tools", "sh -c ffmpeg"));
+    desktop.add("us.zoom.Zoom.desktop",
+                entry("Zoom", "/usr/bin/flatpak run --command=zoom us.zoom.Zoom %U",
+                      "X-Flatpak=us.zoom.Zoom\n"));
+    desktop.add("com.spotify.Client.desktop",
+                entry("Spotify", "/usr/bin/flatpak run com.spotify.Client",
+                      "X-Flatpak=com.spotify.Client\n"));
+    desktop.add("chromium.desktop", entry("Chromium", "/usr/lib/chromium/chromium"));
+    desktop.add("chromium-incognito.desktop",
+                entry("Chromium (Incognito)", "/usr/lib/chromium/chromium --incognito"));
+    desktop.add("libreoffice-calc.desktop",
+                entry("Calc", "/usr/lib/libreoffice/program/soffice.bin --calc"));
+    desktop.add("libreoffice-writer.desktop",
+                entry("Writer", "/usr/lib/libreoffice/program/soffice.bin --writer"));
+    desktop.add("Zoom.desktop", entry("Zoom (deb)", "/opt/zoom/ZoomLauncher %U"));
+    const QString spotifyInfo = QStringLiteral("[Application]\nname=com.spotify.Client\n");
+
+    const QString plain = QStringLiteral("0::/user.slice/user-1000.slice/session-2.scope\n");
+    const QString firefox = FakeProcRoot::userUnit(QStringLiteral("app-gnome-firefox-100.scope"));
+    const QString zoom = FakeProcRoot::userUnit(QStringLiteral("app-flatpak-us.zoom.Zoom-9.scope"));
+    return {
+        FakeProcess{50, 1, "/usr/bin/gnome-shell", plain, {}},
+        FakeProcess{100, 50, "/usr/lib/firefox/firefox", firefox, {}},
+        FakeProcess{102, 100, "/usr/lib/firefox/firefox", firefox, {}},
+        FakeProcess{200, 50, "/opt/app/app", plain, {}},
+        FakeProcess{201, 200, "/opt/app/helper/renderer", plain, {}},
+        FakeProcess{300, 50, "/usr/bin/xterm", plain, {}},
+        FakeProcess{301, 300, "/usr/bin/mpv", plain, {}},
+        FakeProcess{302, 301, "/usr/bin/ffmpeg", plain, {}},
+        FakeProcess{303, 50, "/usr/bin/ffplay", plain, {}},
+        FakeProcess{500, 50, "/usr/bin/bwrap", zoom, {}},
+        FakeProcess{501, 500, "/usr/bin/bwrap", zoom, {}},
+        FakeProcess{502, 501, "/app/lib/zoom/zoom", zoom, {}},
+        FakeProcess{700, 50, "/usr/bin/bwrap", plain, spotifyInfo},
+        FakeProcess{701, 700, "/app/bin/spotify", plain, spotifyInfo},
+        FakeProcess{800, 50, "/usr/lib/chromium/chromium", plain, {}},
+        FakeProcess{810, 50, "/usr/lib/libreoffice/program/soffice.bin", plain, {}},
+        FakeProcess{900, 1, "/opt/zoom/zoom", plain, {}},
+        FakeProcess{901, 900, "/opt/zoom/ZoomWebviewHost", plain, {}},
+    };
+}
+
 }  // namespace
 
 class TestLinuxWorkspace : public QObject {
@@ -82,6 +130,8 @@ class TestLinuxWorkspace : public QObject {
 private slots:
     void attribution_data();
     void attribution();
+    void newProcessOffTheMainThread_data() { attribution_data(); }
+    void newProcessOffTheMainThread();
     void changesBetweenScans_data();
     void changesBetweenScans();
     void launchAndTerminateOfRealChild();
@@ -140,50 +190,8 @@ void TestLinuxWorkspace::attribution() {
     QFETCH(QString, keyedTo);
 
     Desktop desktop;
-    desktop.add("firefox.desktop", entry("Firefox", "/usr/lib/firefox/firefox %u"));
-    desktop.add("app.desktop", entry("App", "\"/opt/app/app\" --start"));
-    desktop.add("mpv.desktop", entry("mpv", "/usr/bin/mpv --player-operation-mode=pseudo-gui"));
-    desktop.add("ffmpeg-tools.desktop", entry("Tools", "sh -c ffmpeg"));
-    desktop.add("us.zoom.Zoom.desktop",
-                entry("Zoom", "/usr/bin/flatpak run --command=zoom us.zoom.Zoom %U",
-                      "X-Flatpak=us.zoom.Zoom\n"));
-    desktop.add("com.spotify.Client.desktop",
-                entry("Spotify", "/usr/bin/flatpak run com.spotify.Client",
-                      "X-Flatpak=com.spotify.Client\n"));
-    desktop.add("chromium.desktop", entry("Chromium", "/usr/lib/chromium/chromium"));
-    desktop.add("chromium-incognito.desktop",
-                entry("Chromium (Incognito)", "/usr/lib/chromium/chromium --incognito"));
-    desktop.add("libreoffice-calc.desktop",
-                entry("Calc", "/usr/lib/libreoffice/program/soffice.bin --calc"));
-    desktop.add("libreoffice-writer.desktop",
-                entry("Writer", "/usr/lib/libreoffice/program/soffice.bin --writer"));
-    desktop.add("Zoom.desktop", entry("Zoom (deb)", "/opt/zoom/ZoomLauncher %U"));
-    const QString spotifyInfo = QStringLiteral("[Application]\nname=com.spotify.Client\n");
-
     FakeProcRoot root;
-    const QString plain = QStringLiteral("0::/user.slice/user-1000.slice/session-2.scope\n");
-    const QString firefox = FakeProcRoot::userUnit(QStringLiteral("app-gnome-firefox-100.scope"));
-    const QString zoom = FakeProcRoot::userUnit(QStringLiteral("app-flatpak-us.zoom.Zoom-9.scope"));
-    for (const FakeProcess& p : {
-             FakeProcess{50, 1, "/usr/bin/gnome-shell", plain, {}},
-             FakeProcess{100, 50, "/usr/lib/firefox/firefox", firefox, {}},
-             FakeProcess{102, 100, "/usr/lib/firefox/firefox", firefox, {}},
-             FakeProcess{200, 50, "/opt/app/app", plain, {}},
-             FakeProcess{201, 200, "/opt/app/helper/renderer", plain, {}},
-             FakeProcess{300, 50, "/usr/bin/xterm", plain, {}},
-             FakeProcess{301, 300, "/usr/bin/mpv", plain, {}},
-             FakeProcess{302, 301, "/usr/bin/ffmpeg", plain, {}},
-             FakeProcess{303, 50, "/usr/bin/ffplay", plain, {}},
-             FakeProcess{500, 50, "/usr/bin/bwrap", zoom, {}},
-             FakeProcess{501, 500, "/usr/bin/bwrap", zoom, {}},
-             FakeProcess{502, 501, "/app/lib/zoom/zoom", zoom, {}},
-             FakeProcess{700, 50, "/usr/bin/bwrap", plain, spotifyInfo},
-             FakeProcess{701, 700, "/app/bin/spotify", plain, spotifyInfo},
-             FakeProcess{800, 50, "/usr/lib/chromium/chromium", plain, {}},
-             FakeProcess{810, 50, "/usr/lib/libreoffice/program/soffice.bin", plain, {}},
-             FakeProcess{900, 1, "/opt/zoom/zoom", plain, {}},
-             FakeProcess{901, 900, "/opt/zoom/ZoomWebviewHost", plain, {}},
-         }) {
+    for (const FakeProcess& p : attributionDesktop(desktop)) {
         root.add(p);
     }
 
@@ -204,6 +212,35 @@ void TestLinuxWorkspace::attribution() {
     // The id a process has here, main process included.
     QCOMPARE(workspace.applicationOf(pid).value_or(QString()), keyedTo);
     QCOMPARE(workspace.runningApplications().size(), 7);
+}
+
+// A process the desktop has not scanned yet (a stream's first sound): the resolver answers on
+// another thread as the workspace itself then does, and tells the workspace nothing.
+void TestLinuxWorkspace::newProcessOffTheMainThread() {
+    QFETCH(int, pid);
+    QFETCH(QString, keyedTo);
+
+    Desktop desktop;
+    FakeProcRoot root;
+    const std::vector<FakeProcess> processes = attributionDesktop(desktop);
+    root.add(processes.front());  // the shell alone
+    const LinuxAppCatalog catalog = desktop.catalog();
+    LinuxProcessInfo info(root.path());
+    LinuxWorkspace workspace(catalog, info, quiet());
+    QSignalSpy launched(&workspace, &Workspace::didLaunchApplication);
+    QVERIFY(workspace.runningApplications().isEmpty());
+    for (std::size_t i = 1; i < processes.size(); ++i) {
+        root.add(processes[i]);
+    }
+
+    const std::shared_ptr<const AppResolver> resolver = workspace.resolver();
+    const auto answer =
+        std::async(std::launch::async, [&] { return resolver->applicationOf(pid); }).get();
+    QCOMPARE(answer.value_or(QString()), keyedTo);
+    QCoreApplication::processEvents();
+    QCOMPARE(launched.count(), 0);
+    QVERIFY(workspace.runningApplications().isEmpty());
+    QCOMPARE(workspace.applicationOf(pid).value_or(QString()), keyedTo);
 }
 
 void TestLinuxWorkspace::changesBetweenScans_data() {

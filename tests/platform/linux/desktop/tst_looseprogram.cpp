@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <future>
 
 #include "FakeProcRoot.h"
 #include "TestFile.h"
@@ -166,6 +167,20 @@ private slots:
         LinuxWorkspace workspace(catalog, info, options);
         QSignalSpy launched(&workspace, &Workspace::didLaunchApplication);
         QSignalSpy terminated(&workspace, &Workspace::didTerminateApplication);
+        QVERIFY(workspace.runningApplications().isEmpty());
+
+        // The resolver gives the same names from another thread, and takes nothing in.
+        const auto resolver = workspace.resolver();
+        const auto answers = std::async(std::launch::async, [&] {
+                                 return QList<std::optional<QString>>{resolver->applicationOf(800),
+                                                                      resolver->applicationOf(701),
+                                                                      resolver->applicationOf(900)};
+                             }).get();
+        QCOMPARE(answers,
+                 (QList<std::optional<QString>>{std::nullopt, QStringLiteral("Tone_Player"),
+                                                QStringLiteral("paplay")}));
+        QTest::qWait(10);
+        QCOMPARE(launched.count(), 0);
         QVERIFY(workspace.runningApplications().isEmpty());
 
         QCOMPARE(workspace.applicationOf(800), std::nullopt);  // the notifier stays the system's

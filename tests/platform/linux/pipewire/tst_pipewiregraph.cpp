@@ -144,8 +144,8 @@ private slots:
             QCOMPARE(g.isAppStream(g.nodes[60]), listed);
             QCOMPARE(g.processes().size(), std::size_t(listed ? 1 : 0));
             // Never routed to a tap, per-source or global.
-            const TapRouting::Tap perSource{80, {900}, false};
-            const TapRouting::Tap global{81, {}, true};
+            const TapRouting::Tap perSource{80, {900}, false, {}};
+            const TapRouting::Tap global{81, {}, true, {}};
             const bool routed =
                 !TapRouting::wanted(g, {perSource}, 1, "larkspindle.tap.").empty() ||
                 !TapRouting::wanted(g, {global}, 1, "larkspindle.tap.").empty();
@@ -351,7 +351,7 @@ private slots:
         addStream(g, 64, 44, 200, "Stream/Input/Audio", "running");   // capture never moves
         addStream(g, 65, 45, 300, "Stream/Output/Audio", "running");  // a tap's own output
         g.nodes[65].name = "larkspindle.tap.0.playback";
-        TapRouting::Tap tap{80, std::set<std::int32_t>(pids.begin(), pids.end()), exclusive};
+        TapRouting::Tap tap{80, std::set<std::int32_t>(pids.begin(), pids.end()), exclusive, {}};
         const auto wanted = TapRouting::wanted(g, {tap}, 300, "larkspindle.tap.");
         QList<int> got;
         for (const auto& [node, sink] : wanted) {
@@ -365,11 +365,51 @@ private slots:
         PipeWireGraph g = baseGraph();
         addStream(g, 60, 40, 100, "Stream/Output/Audio", "running");
         addStream(g, 61, 41, 200, "Stream/Output/Audio", "running");
-        const TapRouting::Tap global{80, {100}, true};
-        const TapRouting::Tap kept{81, {100}, false};
+        const TapRouting::Tap global{80, {100}, true, {}};
+        const TapRouting::Tap kept{81, {100}, false, {}};
         const auto wanted = TapRouting::wanted(g, {global, kept}, 1, "larkspindle.tap.");
         QCOMPARE(wanted.at(60), 81u);
         QCOMPARE(wanted.at(61), 80u);
+    }
+
+    // Newcomers: streams of processes nobody has placed by pid yet go by their app. Taps:
+    // 80 per-source of pid 100 (app "muted"), 81 global leaving out pid 500 (app "kept").
+    void newcomersGoByTheirApp_data() {
+        QTest::addColumn<int>("pid");
+        QTest::addColumn<QString>("app");  // what the resolver says; empty for nothing
+        QTest::addColumn<int>("sink");     // 0: left where it plays
+        QTest::newRow("a new process of the muted app, to its tap") << 101 << "muted" << 80;
+        QTest::newRow("a new process of the kept app, left out of the global one")
+            << 501 << "kept" << 0;
+        QTest::newRow("a new process of another app, to the global one") << 601 << "other" << 81;
+        QTest::newRow("an app not decided, to the global one as before") << 701 << "" << 81;
+        QTest::newRow("placed by pid, the app is not asked") << 100 << "kept" << 80;
+        QTest::newRow("ours never") << 300 << "muted" << 0;
+    }
+    void newcomersGoByTheirApp() {
+        QFETCH(int, pid);
+        QFETCH(QString, app);
+        QFETCH(int, sink);
+        PipeWireGraph g = baseGraph();
+        addStream(g, 60, 40, pid, "Stream/Output/Audio", "running");
+        const TapRouting::Tap muted{80, {100}, false, {"muted"}};
+        const TapRouting::Tap global{81, {500}, true, {"kept"}};
+        int asked = 0;
+        const auto wanted = TapRouting::wanted(
+            g, {muted, global}, 300, "larkspindle.tap.",
+            [&](std::int32_t of) -> std::optional<QString> {
+                ++asked;
+                if (of == 100) {
+                    return std::nullopt;  // placed by pid: the hardware answers nothing
+                }
+                return app.isEmpty() ? std::nullopt : std::optional(app);
+            });
+        QCOMPARE(wanted.count(60) ? int(wanted.at(60)) : 0, sink);
+        QVERIFY(asked <= 1);
+        // Without a resolver only pids count.
+        const auto byPid = TapRouting::wanted(g, {muted, global}, 300, "larkspindle.tap.");
+        const int plain = pid == 100 ? 80 : pid == 300 || pid == 500 ? 0 : 81;
+        QCOMPARE(byPid.count(60) ? int(byPid.at(60)) : 0, plain);
     }
 
     void objectIdsAreStableAndNeverReused() {
