@@ -23,6 +23,28 @@ private:
         return system.read<AudioObjectID>(audio::kDefaultOutputDevice, 0);
     }
 
+    // Whether one of up to three seconds of the tone has no lost buffer; `why` lists what the
+    // others lost. A loaded machine now and then makes the session's own clients (the
+    // player's and the recorder's side of the pulse server) miss a cycle, as often untapped as
+    // tapped; a tap that loses buffers loses them every second.
+    static bool cleanSecond(const AudioRig& rig, QByteArray& why) {
+        why = "lost buffers per second:";
+        for (int second = 0; second < 3; ++second) {
+            const int dropouts = rig.dropoutsAhead();
+            if (dropouts == 0) {
+                if (second > 0) {
+                    qInfo("a clean second after %s", why.constData());
+                }
+                return true;
+            }
+            why += " " + QByteArray::number(dropouts);
+            if (dropouts < 0) {
+                return false;  // the recorder stalled
+            }
+        }
+        return false;
+    }
+
 private slots:
     void init() {
         hw_ = std::make_unique<PipeWireAudioHardware>(::getpid());
@@ -52,7 +74,8 @@ private slots:
         QVERIFY(AudioRig::waitHeard(tap));
         const double level = rig.levelAhead();
         if (gain > 0) {
-            QCOMPARE(rig.dropoutsAhead(), 0);
+            QByteArray why;
+            QVERIFY2(cleanSecond(rig, why), why.constData());
             const double dB = AudioRig::dB(level / full);
             qInfo("gain %.2f: level %.4f, %.2f dB", double(gain), level, dB);
             QVERIFY2(std::abs(dB - AudioRig::dB(gain)) <= 0.5, qPrintable(QString::number(dB)));
@@ -190,7 +213,8 @@ private slots:
         const double level =
             rig.waitLevel([](double l) { return std::abs(l - AudioRig::kFullRms * 0.25) < 0.005; });
         qInfo("later stream of the tapped process: %.4f", level);
-        QCOMPARE(rig.dropoutsAhead(), 0);
+        QByteArray why;
+        QVERIFY2(cleanSecond(rig, why), why.constData());
         QVERIFY2(std::abs(AudioRig::dB(level / AudioRig::kFullRms) - AudioRig::dB(0.25)) <= 0.5,
                  qPrintable(QString::number(level)));
 

@@ -1,8 +1,11 @@
 // One tap started and stopped over and over on a process that keeps streaming into it: the
 // real-time callback must never run into a filter being torn down, nor into buffers that are
-// gone. Runs under AddressSanitizer (and ThreadSanitizer in the real-time build).
+// gone. Runs under AddressSanitizer and, in the real-time stage, under ThreadSanitizer.
+#include <sys/wait.h>
 #include <unistd.h>
+
 #include <QtTest>
+#include <csignal>
 
 #include "AudioRig.h"
 #include "audio/AppVolumeTap.h"
@@ -12,6 +15,32 @@
 
 using namespace lk;
 using lk::test::AudioRig;
+
+namespace {
+
+// Children are started with fork(): QProcess starts them with a vfork-style clone that shares
+// our memory, and the child's calls then write into ThreadSanitizer's state of this process
+// behind its back (its own vfork interceptor turns vfork into fork for that reason), which
+// shows up as races on this test's stack and descriptors.
+pid_t spawn(const QStringList& command) {
+    std::vector<QByteArray> args;
+    for (const QString& a : command) {
+        args.push_back(a.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+}  // namespace
 
 class TestPipeWireTapCycle : public QObject {
     Q_OBJECT
@@ -23,9 +52,33 @@ private slots:
                                : 1000;
         PipeWireAudioHardware hw(::getpid());
         QVERIFY(hw.isConnected());
-        AudioRig rig;
-        QProcess* app = rig.play(rig.tone(440, 120));
-        const AudioObjectID object = AudioRig::playingObject(hw, app);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+        const pid_t sox =
+            spawn({QStringLiteral("sox"), QStringLiteral("-n"), QStringLiteral("-r"),
+                   QStringLiteral("48000"), QStringLiteral("-c"), QStringLiteral("2"),
+                   QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+                   QStringLiteral("120"), QStringLiteral("sine"), QStringLiteral("440"),
+                   QStringLiteral("vol"), QStringLiteral("0.5")});
+        int status = 0;
+        QVERIFY(sox > 0 && ::waitpid(sox, &status, 0) == sox && WIFEXITED(status) &&
+                WEXITSTATUS(status) == 0);
+        const pid_t app = spawn({QStringLiteral("paplay"), tone});
+        QVERIFY(app > 0);
+        const auto reap = qScopeGuard([app] {
+            ::kill(app, SIGKILL);
+            ::waitpid(app, nullptr, 0);
+        });
+        AudioObjectID object = 0;
+        AudioRig::waitProcesses(hw, [&](const QList<AudioProcess>& list) {
+            for (const auto& p : list) {
+                if (p.pid == app && p.isPlaying) {
+                    object = p.objectID;
+                }
+            }
+            return object != 0;
+        });
         QVERIFY(object != 0);
         AudioObject system(hw, kAudioObjectSystemObject);
         const AudioObjectID output = system.read<AudioObjectID>(audio::kDefaultOutputDevice, 0);
@@ -34,6 +87,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         int started = 0;
+        int heard = 0;  // rounds whose callback rendered the app's tone
         for (int i = 0; i < rounds; ++i) {
             AppVolumeTap tap(hw, {object}, output, false, (i % 3) * 0.4f);
             try {
@@ -48,11 +102,16 @@ private slots:
                 QTest::qWait(5);
             }
             tap.stop();
+            if (tap.peak() > 0.1f) {
+                ++heard;
+            }
         }
-        qInfo("FIGURE %d tap start/stop rounds (%d started) in %lld ms", rounds, started,
-              t.elapsed());
+        qInfo("FIGURE %d tap start/stop rounds (%d started, %d rendered the app) in %lld ms",
+              rounds, started, heard, t.elapsed());
         QCOMPARE(started, rounds);
-        QVERIFY(app->state() == QProcess::Running);
+        // Without cycles running against the start/stop, the rounds would prove nothing.
+        QVERIFY(heard > 0);
+        QCOMPARE(::waitpid(app, &status, WNOHANG), 0);  // still playing
         QTRY_COMPARE_WITH_TIMEOUT(
             hw.leftovers(), QStringLiteral("0 tap sinks, 0 aggregate devices, 0 moved streams"),
             PipeWireAudioHardware::kLingerMs * 3);
