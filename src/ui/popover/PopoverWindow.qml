@@ -37,9 +37,7 @@ Window {
 
     Shortcut {
         sequences: [StandardKey.Cancel]
-        // Hidden rather than closed: closing drops the native window, which the next open
-        // would have to make again.
-        onActivated: window.hide()
+        onActivated: window.close()
     }
 
     // A hairline edge, as a frameless panel has no frame of its own.
