@@ -113,7 +113,8 @@ public:
         QVERIFY(p->waitForStarted(3000));
         recorder_ = p.get();
         processes_.push_back(std::move(p));
-        QVERIFY(waitFrames(kRate / 10, 3000));
+        // A session manager still working through a burst of clients may link it late.
+        QVERIFY(waitFrames(kRate / 10, 10000));
     }
 
     const QString& recording() const { return recording_; }
