@@ -264,45 +264,56 @@ const QCollatorSortKey& AudioStore::sortKey(const QString& name) const {
     return *it;
 }
 
-// The installed list's lookups, and its order by name, which the rows keep.
-void AudioStore::indexInstalled() {
-    index_ = InstalledIndex(installed_);
-    for (const InstalledApp& app : installed_) {
-        sortKey(app.name);  // every key made before any is pointed at: a new one may rehash
+// Indices 0..names.size()-1, ordered by `first` (true goes before false) and then by name;
+// ties keep their order.
+template <typename First>
+std::vector<qsizetype> AudioStore::orderByName(const QStringList& names, First first) const {
+    for (const QString& name : names) {
+        sortKey(name);  // every key made before any is pointed at: a new one may rehash
     }
     std::vector<std::pair<const QCollatorSortKey*, qsizetype>> order;
-    order.reserve(std::size_t(installed_.size()));
-    for (qsizetype i = 0; i < installed_.size(); ++i) {
-        order.emplace_back(&sortKey(installed_[i].name), i);
+    order.reserve(std::size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        order.emplace_back(&sortKey(names[i]), i);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first->compare(*b.first) < 0; });
-    installedByName_.clear();
-    for (const auto& [key, index] : order) {
-        installedByName_.push_back(index);
-    }
-}
-
-void AudioStore::sortRows(QList<SoundSource>& rows) const {
-    for (const SoundSource& row : rows) {
-        sortKey(row.name);  // every key made before any is pointed at: a new one may rehash
-    }
-    // Sorted by place, then moved once: rows are too big to shuffle through a merge sort.
-    std::vector<std::pair<const QCollatorSortKey*, qsizetype>> order;
-    order.reserve(std::size_t(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        order.emplace_back(&sortKey(rows[i].name), i);
-    }
-    std::stable_sort(order.begin(), order.end(), [&rows](const auto& a, const auto& b) {
-        const bool aPlaying = rows[a.second].isPlaying;
-        if (aPlaying != rows[b.second].isPlaying) {
-            return aPlaying;
+    std::stable_sort(order.begin(), order.end(), [&first](const auto& a, const auto& b) {
+        const bool aFirst = first(a.second);
+        if (aFirst != first(b.second)) {
+            return aFirst;
         }
         return a.first->compare(*b.first) < 0;
     });
+    std::vector<qsizetype> indices;
+    indices.reserve(order.size());
+    for (const auto& [key, index] : order) {
+        indices.push_back(index);
+    }
+    return indices;
+}
+
+// The installed list's lookups, and its order by name, which the rows keep.
+void AudioStore::indexInstalled() {
+    index_ = InstalledIndex(installed_);
+    QStringList names;
+    names.reserve(installed_.size());
+    for (const InstalledApp& app : installed_) {
+        names.append(app.name);
+    }
+    const std::vector<qsizetype> order = orderByName(names, [](qsizetype) { return false; });
+    installedByName_.assign(order.begin(), order.end());
+}
+
+// Playing rows first, then by name; sorted by place, then moved once: rows are too big to
+// shuffle through a merge sort.
+void AudioStore::sortRows(QList<SoundSource>& rows) const {
+    QStringList names;
+    names.reserve(rows.size());
+    for (const SoundSource& row : rows) {
+        names.append(row.name);
+    }
     QList<SoundSource> sorted;
     sorted.reserve(rows.size());
-    for (const auto& [key, index] : order) {
+    for (qsizetype index : orderByName(names, [&rows](qsizetype i) { return rows[i].isPlaying; })) {
         sorted.append(std::move(rows[index]));
     }
     rows = std::move(sorted);

@@ -179,6 +179,8 @@ private:
     void stopGlobalTap();
     void indexInstalled();
     void sortRows(QList<SoundSource>& rows) const;
+    template <typename First>
+    std::vector<qsizetype> orderByName(const QStringList& names, First first) const;
     const QCollatorSortKey& sortKey(const QString& name) const;
 
     AudioHardware& audio_;
