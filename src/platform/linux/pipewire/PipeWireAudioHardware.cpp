@@ -918,9 +918,9 @@ OSStatus PipeWireAudioHardware::destroyProcessTap(AudioObjectID tapId) {
     if (it == taps_.end()) {
         return audio::kBadObjectError;
     }
+    PwThreadLoop::Lock lock(*loop_);
     for (auto& [id, aggregate] : aggregates_) {
         if (aggregate->tap == tapId) {
-            PwThreadLoop::Lock lock(*loop_);
             stopAggregate(*aggregate);
         }
     }
@@ -993,10 +993,8 @@ OSStatus PipeWireAudioHardware::destroyAggregateDevice(AudioObjectID device) {
     if (it == aggregates_.end()) {
         return audio::kBadDeviceError;
     }
-    {
-        PwThreadLoop::Lock lock(*loop_);
-        stopAggregate(*it->second);
-    }
+    PwThreadLoop::Lock lock(*loop_);
+    stopAggregate(*it->second);
     aggregates_.erase(it);
     ids_.remove(ids_.keyOf(device).value_or(QString()));
     return audio::kNoError;

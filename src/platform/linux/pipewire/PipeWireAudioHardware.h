@@ -149,7 +149,7 @@ private:
     std::unique_ptr<PwThreadLoop> loop_;
     std::unique_ptr<PwRegistry> registry_;
     std::unique_ptr<QObject> mainContext_;
-    ObjectIdTable ids_;
+    ObjectIdTable ids_;  // loop locked: the PipeWire thread drops the ids of gone processes
     std::map<AudioObjectID, std::unique_ptr<Tap>> taps_;
     std::map<AudioObjectID, std::unique_ptr<Aggregate>> aggregates_;
     // Running sinks and filters, each serving one aggregate device or waiting, silent, for
