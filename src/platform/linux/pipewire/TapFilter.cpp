@@ -276,6 +276,8 @@ void TapFilter::onAddBuffer(void*, void* portData, pw_buffer*) {
 }
 
 // Before the buffers go: no later cycle takes one of this port, and the one in flight ends.
+// The filter unmaps each buffer right after its own event and clears the port's queues only
+// after the last, so a cycle between two events would still find the rest queued.
 void TapFilter::onRemoveBuffer(void*, void* portData, pw_buffer*) {
     auto* port = static_cast<PortState*>(portData);
     if (port->usable.exchange(false, std::memory_order_acq_rel)) {
@@ -300,6 +302,13 @@ void TapFilter::process(spa_io_position* position) noexcept {
                    ? &b->buffer->datas[0]
                    : nullptr;
     };
+    // A port whose buffers the server is taking back is left alone: the node keeps running
+    // for its other legs while one leg's links go (see onRemoveBuffer).
+    const auto dequeue = [](void* port) -> pw_buffer* {
+        return static_cast<PortState*>(port)->usable.load(std::memory_order_acquire)
+                   ? pw_filter_dequeue_buffer(port)
+                   : nullptr;
+    };
 
     AudioBufferList* input = listAt(inputList_.get());
     std::uint32_t count = 0;
@@ -308,7 +317,7 @@ void TapFilter::process(spa_io_position* position) noexcept {
         input->buffers[count++] = AudioBuffer{std::uint32_t(config_.deviceInputs), 0, nullptr};
     }
     for (std::size_t c = 0; c < inPorts_.size(); ++c) {
-        pw_buffer* b = pw_filter_dequeue_buffer(inPorts_[c]);
+        pw_buffer* b = dequeue(inPorts_[c]);
         inBuffers_[c] = b;
         AudioBuffer buffer{1, 0, nullptr};
         if (spa_data* d = dataOf(b); d && d->chunk) {
@@ -334,7 +343,7 @@ void TapFilter::process(spa_io_position* position) noexcept {
 
     AudioBufferList* output = listAt(outputList_.get());
     for (std::size_t c = 0; c < outPorts_.size(); ++c) {
-        pw_buffer* b = pw_filter_dequeue_buffer(outPorts_[c]);
+        pw_buffer* b = dequeue(outPorts_[c]);
         outBuffers_[c] = b;
         AudioBuffer buffer{1, 0, nullptr};
         if (spa_data* d = dataOf(b)) {
