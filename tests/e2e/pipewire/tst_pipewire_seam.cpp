@@ -111,6 +111,42 @@ private slots:
                  audio::kUnknownPropertyError);
     }
 
+    // The processes of a tap may all exit between the look at the process list and the tap:
+    // that is no refusal (which would ask the user for a permission), the tap is made and
+    // runs with nothing to take.
+    void aTapOfProcessesThatHaveExitedIsMade() {
+        AudioRig rig;
+        QProcess* app = rig.play(rig.tone());
+        PipeWireAudioHardware hw(::getpid());
+        const AudioObjectID process = AudioRig::playingObject(hw, app);
+        QVERIFY(process != 0);
+        const std::int32_t pid = std::int32_t(app->processId());
+        app->kill();
+        app->waitForFinished(2000);
+        const auto objectOf = [&] {
+            AudioObjectID object = 0;
+            std::uint32_t size = sizeof(object);
+            hw.getPropertyData(kAudioObjectSystemObject,
+                               PropertyAddress{audio::kTranslatePIDToProcessObject}, sizeof(pid),
+                               &pid, size, &object);
+            return object;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(objectOf(), kAudioObjectUnknown, 5000);
+
+        const TapDescription description = tapOf({process});
+        AudioObjectID tap = 0, device = 0;
+        IOProcID proc = 0;
+        QCOMPARE(hw.createProcessTap(description, tap), audio::kNoError);
+        QCOMPARE(hw.createAggregateDevice(aggregateOf(QStringLiteral("speakers"), description.uuid),
+                                          device),
+                 audio::kNoError);
+        QCOMPARE(hw.createIOProcID(device, IOQueue{}, kSilence, proc), audio::kNoError);
+        QCOMPARE(hw.deviceStart(device, proc), audio::kNoError);
+        QCOMPARE(hw.destroyIOProcID(device, proc), audio::kNoError);
+        QCOMPARE(hw.destroyAggregateDevice(device), audio::kNoError);
+        QCOMPARE(hw.destroyProcessTap(tap), audio::kNoError);
+    }
+
     // Quitting with a running tap (the hardware object goes) puts the app back.
     void destroyingTheHardwareRestoresTappedApps() {
         AudioRig rig;

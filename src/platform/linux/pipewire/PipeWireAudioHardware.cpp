@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "base/Log.h"
 #include "platform/linux/pipewire/PwRegistry.h"
@@ -98,6 +99,7 @@ struct PipeWireAudioHardware::Moved {
 
 struct PipeWireAudioHardware::Value {
     QByteArray bytes;
+    std::vector<std::int32_t> pids;  // of a process list, in its order
 };
 
 PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
@@ -182,18 +184,20 @@ OSStatus PipeWireAudioHardware::read(AudioObjectID object, const PropertyAddress
     if (object == kAudioObjectSystemObject) {
         switch (address.selector) {
             case audio::kProcessObjectList: {
-                std::vector<AudioObjectID> list;
+                // In the order the processes first appeared (their ids grow), so a list that
+                // grew since its size was asked loses only its newest processes, never one the
+                // caller already knows.
+                std::vector<std::pair<AudioObjectID, std::int32_t>> list;
                 for (const auto& process : graph.processes()) {
-                    list.push_back(ids_.idFor(kPidKey + QString::number(process.pid)));
-                    listed_.insert(process.pid);
+                    list.emplace_back(ids_.idFor(kPidKey + QString::number(process.pid)),
+                                      process.pid);
                 }
-                if (!settlePosted_) {
-                    settlePosted_ = true;
-                    QMetaObject::invokeMethod(
-                        mainContext_.get(), [this] { settleListed(); }, Qt::QueuedConnection);
+                std::sort(list.begin(), list.end());
+                out.bytes.reserve(qsizetype(list.size() * sizeof(AudioObjectID)));
+                for (const auto& [id, pid] : list) {
+                    out.bytes.append(reinterpret_cast<const char*>(&id), sizeof(id));
+                    out.pids.push_back(pid);
                 }
-                out.bytes = QByteArray(reinterpret_cast<const char*>(list.data()),
-                                       qsizetype(list.size() * sizeof(AudioObjectID)));
                 return audio::kNoError;
             }
             case audio::kTranslatePIDToProcessObject: {
@@ -305,6 +309,18 @@ OSStatus PipeWireAudioHardware::getPropertyData(AudioObjectID object,
     if (ioSize > 0 && outData) {
         std::memcpy(outData, value.bytes.constData(), ioSize);
     }
+    if (isList) {
+        // Only the processes handed out go by pid from now on: one left out is still placed
+        // by its app until the caller has seen it.
+        const auto handed =
+            std::min<std::size_t>(outData ? ioSize / sizeof(AudioObjectID) : 0, value.pids.size());
+        listed_.insert(value.pids.begin(), value.pids.begin() + qsizetype(handed));
+        if (handed > 0 && !settlePosted_) {
+            settlePosted_ = true;
+            QMetaObject::invokeMethod(
+                mainContext_.get(), [this] { settleListed(); }, Qt::QueuedConnection);
+        }
+    }
     return audio::kNoError;
 }
 
@@ -352,6 +368,7 @@ OSStatus PipeWireAudioHardware::getPropertyString(AudioObjectID object,
         out = early;
     }
     bundleOf_[pid] = out;
+    listedApps_[object] = ListedApp{out, false};
     return audio::kNoError;
 }
 
@@ -401,6 +418,12 @@ void PipeWireAudioHardware::settleListed() {
     const auto known = registry_->graph().knownPids();
     const std::set<std::int32_t> alive(known.begin(), known.end());
     std::erase_if(bundleOf_, [&](const auto& entry) { return !alive.count(entry.first); });
+    // A process gone since the last turn may still be in a tap the store asks for now; one
+    // gone a whole turn before is no longer in the store's list.
+    for (auto it = listedApps_.begin(); it != listedApps_.end();) {
+        const bool forget = !ids_.keyOf(it->first) && std::exchange(it->second.gone, true);
+        it = forget ? listedApps_.erase(it) : std::next(it);
+    }
     announced_.merge(listed_);
     listed_.clear();
     reroute();
@@ -598,6 +621,7 @@ void PipeWireAudioHardware::onServerLost() {
     }
     ids_.retainIf([](const QString&) { return false; });
     bundleOf_.clear();
+    listedApps_.clear();
     listed_.clear();
     excludedApps_.clear();
     reconnectDelay_ = kFirstReconnectDelay;
@@ -852,13 +876,17 @@ void PipeWireAudioHardware::reroute() {
         writeTarget(node, key, "Spa:Id", QString::number(graph.nodes.at(sinkNode).serial));
         moved_[node] = moved;
     }
-    // Routing the session manager restored into one of our sinks from an earlier run.
+    // Routing the session manager restored into one of our sinks from an earlier run. A
+    // stream whose process is not known yet stays there until it is: the session manager
+    // restores a tapped app's new streams into its tap, and taking that back before the app
+    // is known would play the stream's first milliseconds at full level.
     for (const auto& [where, value] : graph.metadata) {
         const auto& [subject, entryKey] = where;
         if ((entryKey == key || entryKey == QLatin1String("target.node")) &&
             !moved_.count(subject) && !pending_.count(where) && graph.nodes.count(subject) &&
             targetsOurSink(entryKey, value) &&
-            PipeWireGraph::isPlaybackStream(graph.nodes.at(subject))) {
+            PipeWireGraph::isPlaybackStream(graph.nodes.at(subject)) &&
+            graph.pidOf(graph.nodes.at(subject))) {
             writeTarget(subject, entryKey, nullptr, std::nullopt);
         }
     }
@@ -885,11 +913,19 @@ OSStatus PipeWireAudioHardware::createProcessTap(const TapDescription& descripti
     auto tap = std::make_unique<Tap>();
     tap->uuid = description.uuid;
     tap->exclusive = description.exclusive;
+    // A process that exited after the store listed it is no fault of the tap's: the tap has
+    // nothing to take by pid then, but still takes the new streams of its app.
+    bool exited = false;
     for (AudioObjectID process : description.processes) {
         if (auto pid = processPid(process)) {
             tap->pids.insert(*pid);
             if (auto it = bundleOf_.find(*pid); it != bundleOf_.end() && it->second) {
                 tap->apps.insert(*it->second);
+            }
+        } else if (auto it = listedApps_.find(process); it != listedApps_.end()) {
+            exited = true;
+            if (it->second.app) {
+                tap->apps.insert(*it->second.app);
             }
         }
     }
@@ -905,7 +941,7 @@ OSStatus PipeWireAudioHardware::createProcessTap(const TapDescription& descripti
             }
         }
     }
-    if (!tap->exclusive && tap->pids.empty()) {
+    if (!tap->exclusive && tap->pids.empty() && !exited) {
         return audio::kBadObjectError;
     }
     outTap = ids_.idFor(kTapKey + tap->uuid.toString(QUuid::WithoutBraces));

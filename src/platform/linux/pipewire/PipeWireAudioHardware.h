@@ -183,9 +183,14 @@ private:
     // store acted on it over); before that, by the app the stream resolver names.
     BundleResolver streamResolver_;                            // loop locked
     std::map<std::int32_t, std::optional<QString>> bundleOf_;  // main thread: answers given
-    std::set<std::int32_t> listed_;     // main thread: handed out in this turn
-    bool settlePosted_ = false;         // main thread
-    std::set<std::int32_t> announced_;  // loop locked: the store has seen these
+    struct ListedApp {
+        std::optional<QString> app;
+        bool gone = false;  // its process had gone at the last turn's end
+    };
+    std::map<AudioObjectID, ListedApp> listedApps_;  // main thread: by process object
+    std::set<std::int32_t> listed_;                  // main thread: handed out in this turn
+    bool settlePosted_ = false;                      // main thread
+    std::set<std::int32_t> announced_;               // loop locked: the store has seen these
     std::map<std::int32_t, std::optional<QString>> newcomers_;  // loop locked: resolved
     std::set<QString> excludedApps_;  // main thread: what the global tap last left out
 };
