@@ -1073,6 +1073,18 @@ std::set<QString> PipeWireAudioHardware::claimedApps(const Tap& tap) {
     return apps;
 }
 
+// Whether a tap of these sources follows on from a pipeline: the global tap follows the global
+// tap; a per-source one shares a process, or an app, whose newcomers wait in the pipeline.
+bool PipeWireAudioHardware::sharesSources(bool exclusive, const std::set<std::int32_t>& pids,
+                                          const std::set<QString>& apps, const Pipeline& pipeline) {
+    return pipeline.exclusive == exclusive &&
+           (exclusive ||
+            std::any_of(pids.begin(), pids.end(),
+                        [&](std::int32_t pid) { return pipeline.pids.count(pid) > 0; }) ||
+            std::any_of(apps.begin(), apps.end(),
+                        [&](const QString& app) { return pipeline.apps.count(app) > 0; }));
+}
+
 // A pipeline given up on the same output device, for the same kind of tap, that plays into
 // every sink the tap's streams belong on: preferably one that already holds some of the tap's
 // streams, so they stay where they are. Loop locked.
@@ -1101,13 +1113,7 @@ PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(
         if (!whole || !servesHomes) {
             continue;
         }
-        // Sharing an app counts too: its newcomers wait in that pipeline.
-        const bool shares =
-            tap.exclusive ||
-            std::any_of(tap.pids.begin(), tap.pids.end(),
-                        [&](std::int32_t pid) { return pipeline->pids.count(pid) > 0; }) ||
-            std::any_of(tap.apps.begin(), tap.apps.end(),
-                        [&](const QString& app) { return pipeline->apps.count(app) > 0; });
+        const bool shares = sharesSources(tap.exclusive, tap.pids, tap.apps, *pipeline);
         if (!best || (shares && !bestShares)) {
             best = pipeline.get();
             bestShares = shares;
@@ -1338,6 +1344,12 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
         pipeline.routing = true;
         reroute();
     }
+    // What it took over from pipelines given up is its now; the rest of theirs can go.
+    if (std::any_of(pipelines_.begin(), pipelines_.end(),
+                    [](const auto& p) { return !p->owned && p->routing; })) {
+        QMetaObject::invokeMethod(
+            mainContext_.get(), [this] { releaseIdlePipelines(); }, Qt::QueuedConnection);
+    }
 }
 
 // Its streams stay where they play; the pipeline goes once its device stops. Loop locked.
@@ -1452,9 +1464,18 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
             failPipeline(*pipeline, "the server did not finish it in time");
         }
     }
+    // A pipeline still being made for the same sources (on another output device) takes the
+    // streams over once it streams: until then they stay in this one, silent, since letting
+    // them go just before would play them on their own sink for a moment.
+    const auto successorUnderWay = [&](const Pipeline& given) {
+        return std::any_of(pipelines_.begin(), pipelines_.end(), [&](const auto& next) {
+            return next->owned && !next->ready && !next->failed &&
+                   sharesSources(next->exclusive, next->pids, next->apps, given);
+        });
+    };
     bool released = false;
     for (auto& pipeline : pipelines_) {
-        if (!pipeline->owned && pipeline->routing) {
+        if (!pipeline->owned && pipeline->routing && !successorUnderWay(*pipeline)) {
             pipeline->routing = false;
             pipeline->free.start();
             released = true;

@@ -123,6 +123,8 @@ private:
     void stopAggregate(Aggregate& aggregate);
     OSStatus streamsToMove(const Tap& tap, std::uint32_t tapNode,
                            std::set<std::uint32_t>& out) const;
+    static bool sharesSources(bool exclusive, const std::set<std::int32_t>& pids,
+                              const std::set<QString>& apps, const Pipeline& pipeline);
     Pipeline* idlePipeline(const Tap& tap, const QString& master,
                            const std::set<std::uint32_t>& homes);
     std::set<std::uint32_t> homesOf(const std::set<std::uint32_t>& streams) const;
