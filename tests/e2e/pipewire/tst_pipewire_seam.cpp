@@ -39,6 +39,20 @@ const IOBlock kSilence = [](const AudioTimeStamp&, const AudioBufferList&, Audio
     }
 };
 
+// A per-source tap made and started on the speakers: the first status that is not success.
+OSStatus startTap(AudioHardware& hw, const TapDescription& description, AudioObjectID& tap,
+                  AudioObjectID& device, IOProcID& proc) {
+    OSStatus status = hw.createProcessTap(description, tap);
+    if (status == audio::kNoError) {
+        status = hw.createAggregateDevice(aggregateOf(QStringLiteral("speakers"), description.uuid),
+                                          device);
+    }
+    if (status == audio::kNoError) {
+        status = hw.createIOProcID(device, IOQueue{}, kSilence, proc);
+    }
+    return status == audio::kNoError ? hw.deviceStart(device, proc) : status;
+}
+
 }  // namespace
 
 class TestPipeWireSeam : public QObject {
@@ -136,12 +150,7 @@ private slots:
         const TapDescription description = tapOf({process});
         AudioObjectID tap = 0, device = 0;
         IOProcID proc = 0;
-        QCOMPARE(hw.createProcessTap(description, tap), audio::kNoError);
-        QCOMPARE(hw.createAggregateDevice(aggregateOf(QStringLiteral("speakers"), description.uuid),
-                                          device),
-                 audio::kNoError);
-        QCOMPARE(hw.createIOProcID(device, IOQueue{}, kSilence, proc), audio::kNoError);
-        QCOMPARE(hw.deviceStart(device, proc), audio::kNoError);
+        QCOMPARE(startTap(hw, description, tap, device, proc), audio::kNoError);
         QCOMPARE(hw.destroyIOProcID(device, proc), audio::kNoError);
         QCOMPARE(hw.destroyAggregateDevice(device), audio::kNoError);
         QCOMPARE(hw.destroyProcessTap(tap), audio::kNoError);
@@ -158,12 +167,7 @@ private slots:
         const TapDescription description = tapOf({process});
         AudioObjectID tap = 0, device = 0;
         IOProcID proc = 0;
-        QCOMPARE(hw->createProcessTap(description, tap), audio::kNoError);
-        QCOMPARE(hw->createAggregateDevice(
-                     aggregateOf(QStringLiteral("speakers"), description.uuid), device),
-                 audio::kNoError);
-        QCOMPARE(hw->createIOProcID(device, IOQueue{}, kSilence, proc), audio::kNoError);
-        QCOMPARE(hw->deviceStart(device, proc), audio::kNoError);
+        QCOMPARE(startTap(*hw, description, tap, device, proc), audio::kNoError);
         QVERIFY(rig.levelAhead() < 1e-4);
         hw.reset();
         const double level = rig.levelAhead();
@@ -215,12 +219,7 @@ private slots:
         const TapDescription description = tapOf({process});
         AudioObjectID tap = 0, device = 0;
         IOProcID proc = 0;
-        QCOMPARE(hw.createProcessTap(description, tap), audio::kNoError);
-        QCOMPARE(hw.createAggregateDevice(aggregateOf(QStringLiteral("speakers"), description.uuid),
-                                          device),
-                 audio::kNoError);
-        QCOMPARE(hw.createIOProcID(device, IOQueue{}, kSilence, proc), audio::kNoError);
-        QCOMPARE(hw.deviceStart(device, proc), audio::kNoError);
+        QCOMPARE(startTap(hw, description, tap, device, proc), audio::kNoError);
         // The streams move once the tap's filter streams, a little after the start returns.
         QTRY_VERIFY_WITH_TIMEOUT(entries() != before, 2000);
         QCOMPARE(hw.deviceStop(device, proc), audio::kNoError);
