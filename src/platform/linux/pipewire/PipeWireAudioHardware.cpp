@@ -837,13 +837,29 @@ void PipeWireAudioHardware::reroute() {
     std::erase_if(wanted, [&](const auto& entry) {
         return graph.nodes.at(entry.first).dontReconnect && !moved_.count(entry.first);
     });
+    // What a pipeline still being made will take stays where it is meanwhile (in the tap it
+    // is leaving, silent): let go now, it would play on its own sink until that one streams.
+    std::vector<TapRouting::Tap> comingRoutes;
+    for (const auto& pipeline : pipelines_) {
+        if (pipeline->owned && !pipeline->ready && !pipeline->failed) {
+            comingRoutes.push_back(
+                TapRouting::Tap{0, pipeline->pids, pipeline->exclusive, pipeline->apps, {}});
+        }
+    }
+    const auto coming =
+        comingRoutes.empty()
+            ? decltype(wanted){}
+            : TapRouting::wanted(graph, comingRoutes, ownPid_, kTapPrefix,
+                                 [this](std::int32_t pid) { return newcomerApp(pid); });
 
     for (auto it = moved_.begin(); it != moved_.end();) {
         auto want = wanted.find(it->first);
-        if (want != wanted.end() && want->second == it->second.sinkNode &&
-            graph.nodes.count(it->first)) {
-            ++it;
-            continue;
+        if ((want != wanted.end() && want->second == it->second.sinkNode) ||
+            (want == wanted.end() && coming.count(it->first))) {
+            if (graph.nodes.count(it->first)) {
+                ++it;
+                continue;
+            }
         }
         if (want == wanted.end() || !graph.nodes.count(it->first)) {
             const auto& previous = it->second.previous;
@@ -883,8 +899,8 @@ void PipeWireAudioHardware::reroute() {
     for (const auto& [where, value] : graph.metadata) {
         const auto& [subject, entryKey] = where;
         if ((entryKey == key || entryKey == QLatin1String("target.node")) &&
-            !moved_.count(subject) && !pending_.count(where) && graph.nodes.count(subject) &&
-            targetsOurSink(entryKey, value) &&
+            !moved_.count(subject) && !coming.count(subject) && !pending_.count(where) &&
+            graph.nodes.count(subject) && targetsOurSink(entryKey, value) &&
             PipeWireGraph::isPlaybackStream(graph.nodes.at(subject)) &&
             graph.pidOf(graph.nodes.at(subject))) {
             writeTarget(subject, entryKey, nullptr, std::nullopt);
