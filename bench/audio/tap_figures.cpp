@@ -4,7 +4,8 @@
 //
 // - the longest gap of a 16 ms timer on the main thread while ten taps start and stop, with
 //   the server answering and with the PipeWire daemon stopped (SIGSTOP) for 5 s, and while
-//   reconnecting to a server that takes the connection but never answers;
+//   reconnecting to a server that takes the connection but never answers, and while starting
+//   with the daemon stopped;
 // - the CPU of one and of ten taps at quantum 256, ours and the daemon's, above the same
 //   players untapped.
 #include <signal.h>
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
     const qint64 daemon = sessionDaemon();
 
     PipeWireAudioHardware hw(::getpid());
-    if (!hw.isConnected() || daemon == 0) {
+    if (!hw.waitForConnection(std::chrono::seconds(5)) || daemon == 0) {
         std::fprintf(stderr, "no PipeWire session\n");
         return 1;
     }
@@ -246,6 +247,27 @@ int main(int argc, char** argv) {
     for (auto& p : players) {
         p->kill();
         p->waitForFinished();
+    }
+
+    // Starting while the daemon is stopped: the program comes up at once and connects once the
+    // daemon runs again.
+    {
+        kill(pid_t(daemon), SIGSTOP);
+        meter.start();
+        QElapsedTimer made;
+        made.start();
+        PipeWireAudioHardware late(::getpid());
+        const qint64 constructed = made.elapsed();
+        wait(5000);
+        const double gap = double(meter.stopMicros()) / 1000;
+        kill(pid_t(daemon), SIGCONT);
+        QElapsedTimer resumed;
+        resumed.start();
+        const bool connected = late.waitForConnection(std::chrono::seconds(5));
+        std::printf(
+            "FIGURE starting with the daemon stopped: constructor %lld ms, longest "
+            "main-loop gap over 5 s %.1f ms; connected %d, %lld ms after SIGCONT\n",
+            constructed, gap, int(connected), resumed.elapsed());
     }
 
     // A socket that takes connections and never answers, as a hung server would.
