@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "OwnCpu.h"
+#include "SessionDaemon.h"
 #include "audio/AppVolumeTap.h"
 #include "audio/AudioError.h"
 #include "audio/AudioObject.h"
@@ -45,24 +46,6 @@ double processCpuSeconds(qint64 pid) {
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
            double(sysconf(_SC_CLK_TCK));
-}
-
-// The session's own daemon: the "pipewire" process whose runtime folder is ours.
-qint64 sessionDaemon() {
-    const QByteArray runtime = "XDG_RUNTIME_DIR=" + qgetenv("XDG_RUNTIME_DIR");
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        if (!number || !comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "pipewire") {
-            continue;
-        }
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(runtime)) {
-            return pid;
-        }
-    }
-    return 0;
 }
 
 void wait(int ms) {
@@ -115,7 +98,7 @@ int main(int argc, char** argv) {
     QProcess::execute(QStringLiteral("pw-metadata"),
                       {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
                        QStringLiteral("clock.force-quantum"), QStringLiteral("256")});
-    const qint64 daemon = sessionDaemon();
+    const qint64 daemon = lk::test::sessionDaemon();
 
     PipeWireAudioHardware hw(::getpid());
     if (!hw.waitForConnection(std::chrono::seconds(5)) || daemon == 0) {

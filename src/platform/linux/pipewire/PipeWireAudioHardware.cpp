@@ -520,6 +520,10 @@ void PipeWireAudioHardware::reportFailedDevices() {
                 (pipeline->failed || (pipeline->filter && pipeline->filter->failed()) ||
                  sinkGone)) {
                 aggregate->failure = audio::kUnspecifiedError;
+                if (sinkGone) {
+                    qCWarning(lkPipeWire)
+                        << "a tap on" << pipeline->master() << "lost its sink while it ran";
+                }
             }
             if (aggregate->failure != audio::kNoError) {
                 failed.push_back(id);
