@@ -126,39 +126,28 @@ void SimAudioHardware::removeProcess(AudioObjectID process) {
 }
 
 void SimAudioHardware::setPlaying(AudioObjectID process, bool playing) {
-    {
-        Lock lock(mutex_);
-        ProcessEntry* p = findProcess(process);
-        if (!p || p->process.isPlaying == playing) {
-            return;
-        }
-        p->process.isPlaying = playing;
-    }
-    notify(process, audio::kProcessIsRunningOutput);
+    setFlag(process, &Process::isPlaying, playing, audio::kProcessIsRunningOutput);
 }
 
 void SimAudioHardware::setUsingInput(AudioObjectID process, bool usingInput) {
-    {
-        Lock lock(mutex_);
-        ProcessEntry* p = findProcess(process);
-        if (!p || p->process.isUsingInput == usingInput) {
-            return;
-        }
-        p->process.isUsingInput = usingInput;
-    }
-    notify(process, audio::kProcessIsRunningInput);
+    setFlag(process, &Process::isUsingInput, usingInput, audio::kProcessIsRunningInput);
 }
 
 void SimAudioHardware::setPinned(AudioObjectID process, bool pinned) {
+    setFlag(process, &Process::isPinned, pinned, audio::kProcessIsPinned);
+}
+
+void SimAudioHardware::setFlag(AudioObjectID process, bool Process::*flag, bool value,
+                               std::uint32_t selector) {
     {
         Lock lock(mutex_);
         ProcessEntry* p = findProcess(process);
-        if (!p || p->process.isPinned == pinned) {
+        if (!p || p->process.*flag == value) {
             return;
         }
-        p->process.isPinned = pinned;
+        p->process.*flag = value;
     }
-    notify(process, audio::kProcessIsPinned);
+    notify(process, selector);
 }
 
 std::optional<SimAudioHardware::Process> SimAudioHardware::process(AudioObjectID process) const {

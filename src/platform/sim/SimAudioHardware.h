@@ -255,6 +255,7 @@ private:
     };
     struct Cycle;
 
+    void setFlag(AudioObjectID process, bool Process::*flag, bool value, std::uint32_t selector);
     std::optional<OSStatus> injected(Op op, AudioObjectID object, std::uint32_t selector);
     OSStatus record(Call call);
     const Override* findOverride(AudioObjectID object, const PropertyAddress& address) const;

@@ -13,16 +13,11 @@
 using namespace lk;
 using lk::test::AudioRig;
 using Program = lk::test::StoreProgram;
+using lk::test::playing;
 
 namespace {
 
 const QString& kAppId = lk::test::kToneAppId;
-
-bool playing(const AudioStore& store, const QString& id) {
-    const auto& apps = store.apps();
-    return std::any_of(apps.begin(), apps.end(),
-                       [&](const SoundSource& s) { return s.id == id && s.isPlaying; });
-}
 
 const QRegularExpression kTapSinkName(
     QStringLiteral("^node\\.name = \"larkspindle\\.tap\\.\\d+\"$"));
@@ -59,9 +54,7 @@ private slots:
         recorder_ = lk::test::installTonePlayer();
         QVERIFY(!recorder_.isEmpty());
     }
-    void cleanup() {
-        QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/larkspindle/defaults.json");
-    }
+    void cleanup() { lk::test::forgetChoices(); }
 
     void lateFailureIsRetriedAfterThePause_data() {
         QTest::addColumn<bool>("stopDaemon");

@@ -578,9 +578,9 @@ bool PipeWireAudioHardware::connectRegistry() {
     return true;
 }
 
-// Connects and asks for the first round trip; continueAttach() follows the answers from a short
-// timer, so a server that takes the connection but never answers holds nothing up. False when there
-// is nothing to connect to. Main thread.
+// Connects and asks for the first round trip; continueAttach() follows the answers from a
+// short timer, so a server that takes the connection but never answers holds nothing up.
+// False when there is nothing to connect to. Main thread.
 bool PipeWireAudioHardware::beginAttach() {
     PwThreadLoop::Lock lock(*loop_);
     if (!connectRegistry()) {
