@@ -25,7 +25,7 @@
 // 'dfal' listeners hear the status.
 //
 // What exists: taps(), aggregates(), ioProcs(); tapCapturing(process) finds the running tap
-// that captures a process (per-source: listed; global: not excluded).
+// that captures a process (per-source: listed; global: neither excluded nor pinned).
 // What was asked: calls(), callsOf(op), clearCalls().
 //
 // Audio: pump(aggregate, tapSamples) runs one IO cycle of the aggregate's started IO procs with
