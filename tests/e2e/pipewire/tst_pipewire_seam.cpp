@@ -61,7 +61,7 @@ class TestPipeWireSeam : public QObject {
 private slots:
     void statusesOfCallsThatCannotSucceed() {
         PipeWireAudioHardware hw(::getpid());
-        QVERIFY(hw.isConnected());
+        QVERIFY(hw.waitForConnection(std::chrono::seconds(5)));
         AudioObjectID out = 99;
         QCOMPARE(hw.createProcessTap(tapOf({424242}), out), audio::kBadObjectError);
         QCOMPARE(out, kAudioObjectUnknown);

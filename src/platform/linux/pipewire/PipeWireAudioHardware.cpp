@@ -1,6 +1,7 @@
 #include "platform/linux/pipewire/PipeWireAudioHardware.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -89,6 +90,7 @@ struct PipeWireAudioHardware::Aggregate {
     std::map<IOProcID, IOBlock> procs;
     IOProcID running = 0;
     Pipeline* pipeline = nullptr;
+    OSStatus failure = audio::kNoError;  // once its pipeline could not be made
 };
 
 struct PipeWireAudioHardware::Moved {
@@ -120,13 +122,12 @@ PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
     if (!loop_->start()) {
         return;
     }
-    if (!attach()) {
-        // Started before the server (a login race): connect when it appears.
+    // As a reconnect: the program comes up at once and hears of the processes and the device
+    // once the server has answered. Started before the server (a login race), it connects
+    // when the server appears.
+    if (!beginAttach()) {
         scheduleReconnect();
-        return;
     }
-    // The first read is the callers' own; only changes after it are reported.
-    rememberDelivered();
 }
 
 PipeWireAudioHardware::~PipeWireAudioHardware() {
@@ -158,6 +159,17 @@ PipeWireAudioHardware::~PipeWireAudioHardware() {
 
 bool PipeWireAudioHardware::isConnected() const {
     return registry_ && !attaching_ && loop_->isConnected();
+}
+
+bool PipeWireAudioHardware::waitForConnection(std::chrono::milliseconds timeout) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!isConnected() && waited.elapsed() < timeout.count()) {
+        QEventLoop turn;
+        QTimer::singleShot(5, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+    return isConnected();
 }
 
 QString PipeWireAudioHardware::tapNodeName(int index) {
@@ -238,9 +250,24 @@ OSStatus PipeWireAudioHardware::read(AudioObjectID object, const PropertyAddress
                 return put(std::uint32_t(process && process->runningOutput ? 1 : 0));
             case audio::kProcessIsRunningInput:
                 return put(std::uint32_t(process && process->runningInput ? 1 : 0));
+            case audio::kProcessIsPinned: {
+                // What a tap of it alone would find: a stream it could not move.
+                Tap alone;
+                alone.pids = {*pid};
+                std::set<std::uint32_t> streams;
+                return put(std::uint32_t(
+                    streamsToMove(alone, 0, streams) == audio::kStreamUnmovableError ? 1 : 0));
+            }
             default:
                 return audio::kUnknownPropertyError;
         }
+    }
+
+    if (auto aggregate = aggregates_.find(object); aggregate != aggregates_.end()) {
+        if (address.selector != audio::kDeviceFailureStatus) {
+            return audio::kUnknownPropertyError;
+        }
+        return put(aggregate->second->failure);
     }
 
     if (auto name = deviceName(object)) {
@@ -466,8 +493,12 @@ OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,
                                                     const PropertyAddress& address,
                                                     QObject* context,
                                                     std::function<void()> listener) {
-    if (object != kAudioObjectSystemObject || (address.selector != audio::kProcessObjectList &&
-                                               address.selector != audio::kDefaultOutputDevice)) {
+    const auto aggregate = aggregates_.find(object);
+    const bool onDevice =
+        aggregate != aggregates_.end() && address.selector == audio::kDeviceFailureStatus;
+    if (!onDevice &&
+        (object != kAudioObjectSystemObject || (address.selector != audio::kProcessObjectList &&
+                                                address.selector != audio::kDefaultOutputDevice))) {
         return audio::kUnknownPropertyError;
     }
     if (!context || !listener) {
@@ -475,7 +506,68 @@ OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,
     }
     // Also without a server: the listener hears when it appears.
     listeners_.push_back(Listener{object, address.selector, context, std::move(listener)});
+    if (onDevice && aggregate->second->failure != audio::kNoError) {
+        postFailureCheck();
+    }
     return audio::kNoError;
+}
+
+// Either thread. One check per burst of failures.
+void PipeWireAudioHardware::postFailureCheck() {
+    if (!failureCheckPosted_.exchange(true)) {
+        QMetaObject::invokeMethod(
+            mainContext_.get(), [this] { reportFailedDevices(); }, Qt::QueuedConnection);
+    }
+}
+
+// A running aggregate device whose pipeline could not be made, or lost a tap sink after it
+// streamed, has failed: its listeners hear it once. Main thread.
+void PipeWireAudioHardware::reportFailedDevices() {
+    failureCheckPosted_ = false;
+    std::vector<AudioObjectID> failed;
+    if (registry_) {
+        PwThreadLoop::Lock lock(*loop_);
+        const PipeWireGraph& graph = registry_->graph();
+        for (auto& [id, aggregate] : aggregates_) {
+            const Pipeline* pipeline = aggregate->pipeline;
+            if (aggregate->running == 0 || !pipeline) {
+                continue;
+            }
+            const bool sinkGone =
+                pipeline->ready &&
+                std::any_of(pipeline->legs.begin(), pipeline->legs.end(), [&](const auto& leg) {
+                    const auto node = leg.sinkNode();
+                    return !node || !graph.nodes.count(*node);
+                });
+            if (aggregate->failure == audio::kNoError &&
+                (pipeline->failed || (pipeline->filter && pipeline->filter->failed()) ||
+                 sinkGone)) {
+                aggregate->failure = audio::kUnspecifiedError;
+                if (sinkGone) {
+                    qCWarning(lkPipeWire)
+                        << "a tap on" << pipeline->master() << "lost its sink while it ran";
+                }
+            }
+            if (aggregate->failure != audio::kNoError) {
+                failed.push_back(id);
+            }
+        }
+    }
+    for (AudioObjectID device : failed) {
+        // Copies: a listener may destroy the device, and with it the listeners on it.
+        const auto listeners = listeners_;
+        for (const Listener& listener : listeners) {
+            if (listener.object == device && listener.selector == audio::kDeviceFailureStatus &&
+                listener.context && !listener.reported) {
+                listener.callback();
+            }
+        }
+        for (Listener& listener : listeners_) {
+            if (listener.object == device) {
+                listener.reported = true;
+            }
+        }
+    }
 }
 
 void PipeWireAudioHardware::onGraphChanged() {
@@ -509,28 +601,9 @@ bool PipeWireAudioHardware::connectRegistry() {
     return true;
 }
 
-// Connects and reads the whole graph; false (with nothing kept) when the server is not there
-// or does not answer. Main thread.
-bool PipeWireAudioHardware::attach() {
-    PwThreadLoop::Lock lock(*loop_);
-    if (!connectRegistry()) {
-        return false;
-    }
-    // Globals, then the info and metadata events that binding them brought.
-    const bool answered = loop_->sync(kServerTimeout) && loop_->sync(kServerTimeout);
-    if (!answered) {
-        registry_.reset();
-        loop_->disconnectCore();
-        return false;
-    }
-    clearDanglingTargets();
-    loop_->sync(kServerTimeout);
-    return true;
-}
-
-// The same as attach() in steps: connects and asks for the first round trip; continueAttach()
-// follows the answers from a short timer, so a server that takes the connection but never
-// answers holds nothing up. False when there is nothing to connect to. Main thread.
+// Connects and asks for the first round trip; continueAttach() follows the answers from a
+// short timer, so a server that takes the connection but never answers holds nothing up.
+// False when there is nothing to connect to. Main thread.
 bool PipeWireAudioHardware::beginAttach() {
     PwThreadLoop::Lock lock(*loop_);
     if (!connectRegistry()) {
@@ -587,15 +660,6 @@ void PipeWireAudioHardware::abandonAttach() {
     PwThreadLoop::Lock lock(*loop_);
     registry_.reset();
     loop_->disconnectCore();
-}
-
-void PipeWireAudioHardware::rememberDelivered() {
-    PwThreadLoop::Lock lock(*loop_);
-    lastProcesses_.clear();
-    for (const auto& process : registry_->graph().processes()) {
-        lastProcesses_.emplace_back(ids_.idFor(kPidKey + QString::number(process.pid)), process);
-    }
-    lastDefaultSink_ = registry_->graph().defaultSinkName();
 }
 
 // The server went away (PipeWire stopped or restarted): whatever we made there went with it.
@@ -681,6 +745,10 @@ void PipeWireAudioHardware::deliverChanges() {
     lastProcesses_ = std::move(processes);
     lastDefaultSink_ = defaultSink;
     notify(listChanged, deviceChanged);
+    // A tap sink removed under a running device shows only in the graph.
+    if (!aggregates_.empty()) {
+        reportFailedDevices();
+    }
 }
 
 void PipeWireAudioHardware::notify(bool listChanged, bool deviceChanged) {
@@ -1052,6 +1120,7 @@ OSStatus PipeWireAudioHardware::destroyAggregateDevice(AudioObjectID device) {
     stopAggregate(*it->second);
     aggregates_.erase(it);
     ids_.remove(ids_.keyOf(device).value_or(QString()));
+    std::erase_if(listeners_, [&](const Listener& l) { return l.object == device; });
     return audio::kNoError;
 }
 
@@ -1374,6 +1443,7 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
 // Its streams stay where they play; the pipeline goes once its device stops. Loop locked.
 void PipeWireAudioHardware::failPipeline(Pipeline& pipeline, const char* why) {
     pipeline.failed = true;
+    postFailureCheck();
     qCWarning(lkPipeWire) << "a tap on" << pipeline.master() << "could not be made:" << why;
 }
 

@@ -33,13 +33,17 @@ class TapFilter;
 
 class PipeWireAudioHardware final : public AudioHardware {
 public:
-    // Connects at once; without a server every call fails with a status.
+    // Connects without waiting: the listeners hear of the processes and the device once the
+    // server has answered. Until then, and without a server, every call fails with a status.
     explicit PipeWireAudioHardware(std::int32_t ownPid);
     ~PipeWireAudioHardware() override;
     PipeWireAudioHardware(const PipeWireAudioHardware&) = delete;
     PipeWireAudioHardware& operator=(const PipeWireAudioHardware&) = delete;
 
     bool isConnected() const;
+    // Runs the event loop until connected, for at most `timeout`: for tools and tests that
+    // want the graph before they go on. The program itself never waits.
+    bool waitForConnection(std::chrono::milliseconds timeout);
 
     // Turns the identifier a client reports (absent when it names none) into the one the core
     // keys sources on: the desktop knows the canonical ids and which app a bare process
@@ -97,6 +101,7 @@ private:
         std::uint32_t selector = 0;
         QPointer<QObject> context;
         std::function<void()> callback;
+        bool reported = false;  // a device's failure is told once
     };
     struct Value;  // one property read, before it is copied out
 
@@ -111,11 +116,11 @@ private:
     void deliverChanges();  // main thread
     void notify(bool listChanged, bool deviceChanged);
     bool connectRegistry();
-    bool attach();
     bool beginAttach();
     void continueAttach();
     void abandonAttach();
-    void rememberDelivered();
+    void postFailureCheck();
+    void reportFailedDevices();  // main thread
     void onServerLost();
     void dropServerObjects();
     void scheduleReconnect();
@@ -176,6 +181,7 @@ private:
     IOProcID nextProc_ = 1;
     std::chrono::milliseconds reconnectDelay_{50};
     std::atomic<bool> deliveryPosted_{false};
+    std::atomic<bool> failureCheckPosted_{false};
     // What the listeners were last told, to report only real changes.
     std::vector<std::pair<AudioObjectID, PipeWireGraph::Process>> lastProcesses_;
     std::optional<QString> lastDefaultSink_;
