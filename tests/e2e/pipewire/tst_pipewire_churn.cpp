@@ -85,8 +85,9 @@ bool silent(const Count& count) {
 
 // Under a scene on a loaded machine (three of these tests at once) the others' tone showed in
 // one block of 2,000 now and then, at -48 to -50 dBFS, with a kept sound broken at the same
-// moment: a glitch of the graph rather than a stream let out, which reads near full level.
-// A few such blocks pass; a burst over 30 ms, or more of them, fails.
+// moment and no stream of the others out of its tap: a glitch of the graph, as far as a trace
+// tells (a stream let out reads near full level). A few such blocks pass; a burst over 30 ms,
+// or more of them, fails.
 bool nearlySilent(const Count& count) {
     return count.loud <= 6 && count.longest <= 3;
 }
