@@ -86,8 +86,9 @@ private slots:
         const Run lowered = larkspindle({"volume", "Tone Player", "25"});
         QCOMPARE(lowered.err, QString());
         QCOMPARE(lowered.status, 0);
-        const double heard =
-            rig.waitLevel([&](double l) { return std::abs(l - full * 0.25) < 0.01; }, 5000);
+        rig.waitLevel([&](double l) { return std::abs(l - full * 0.25) < 0.01; }, 5000);
+        // The window that first comes near may still hold the tail of the change.
+        const double heard = rig.levelAhead(0, 300);
         const double dB = test::AudioRig::dB(heard / full);
         qInfo("volume 25: %.4f of %.4f RMS, %.2f dB", heard, full, dB);
         QCOMPARE_LT(std::abs(dB - 20 * std::log10(0.25)), 0.5);
