@@ -1191,10 +1191,8 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         if (index >= kMaxTaps) {
             return fail(audio::kIllegalOperationError);
         }
-        pipeline.legs.push_back(
-            Pipeline::Leg{name, node, index,
-                          std::make_unique<TapSink>(*loop_, tapNodeName(index),
-                                                    QString::fromLatin1(TapNode::group()))});
+        pipeline.legs.push_back(Pipeline::Leg{
+            name, node, index, std::make_unique<TapSink>(*loop_, tapNodeName(index))});
         pipeline.legs.back().sink->setOnChange([this] { advancePipelines(); });
     }
     // The rest follows as the server answers (advancePipeline); the main thread does not

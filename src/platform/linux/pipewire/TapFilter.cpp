@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/Log.h"
 #include "platform/linux/pipewire/PwThreadLoop.h"
 
 namespace lk {
@@ -181,8 +182,11 @@ void TapFilter::onLinkBound(void* data, std::uint32_t) {
     }
 }
 
-void TapFilter::onLinkError(void* data, int, int, const char*) {
+void TapFilter::onLinkError(void* data, int, int, const char* message) {
     auto* link = static_cast<Link*>(data);
+    if (!link->owner->failed_) {
+        qCWarning(lkPipeWire) << "a tap's link failed:" << (message ? message : "no reason given");
+    }
     link->owner->failed_ = true;
     link->owner->node_->loop().signal();
     if (link->owner->onChange_) {

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "base/Log.h"
 #include "platform/linux/pipewire/PwThreadLoop.h"
 #include "platform/linux/pipewire/TapFilter.h"
 
@@ -24,21 +25,17 @@ TapNode::~TapNode() {
     }
 }
 
-const char* TapNode::group() {
-    return "larkspindle.taps";
-}
-
 bool TapNode::connect() {
     // It plays into the real sinks, so it is a playback stream of ours to the process list;
     // the session manager neither links it (we do) nor remembers anything of it.
     const char* name = "larkspindle.tap.filter";
     filter_ = pw_filter_new(
         loop_.core(), name,
-        pw_properties_new(
-            PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_CLASS,
-            "Stream/Output/Audio", PW_KEY_NODE_NAME, name, PW_KEY_NODE_DESCRIPTION, "Larkspindle",
-            PW_KEY_NODE_AUTOCONNECT, "false", PW_KEY_NODE_DONT_RECONNECT, "true", PW_KEY_NODE_GROUP,
-            group(), "state.restore-props", "false", "state.restore-target", "false", nullptr));
+        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Filter",
+                          PW_KEY_MEDIA_CLASS, "Stream/Output/Audio", PW_KEY_NODE_NAME, name,
+                          PW_KEY_NODE_DESCRIPTION, "Larkspindle", PW_KEY_NODE_AUTOCONNECT, "false",
+                          PW_KEY_NODE_DONT_RECONNECT, "true", "state.restore-props", "false",
+                          "state.restore-target", "false", nullptr));
     if (!filter_) {
         failed_ = true;
         return false;
@@ -138,8 +135,12 @@ void TapNode::publish() {
     current_ = std::move(next);
 }
 
-void TapNode::onStateChanged(void* data, pw_filter_state, pw_filter_state state, const char*) {
+void TapNode::onStateChanged(void* data, pw_filter_state, pw_filter_state state,
+                             const char* error) {
     auto* self = static_cast<TapNode*>(data);
+    if (state == PW_FILTER_STATE_ERROR && !self->failed_) {
+        qCWarning(lkPipeWire) << "the taps' filter failed:" << (error ? error : "no reason given");
+    }
     self->streaming_ = state == PW_FILTER_STATE_STREAMING;
     if (state == PW_FILTER_STATE_PAUSED || state == PW_FILTER_STATE_STREAMING) {
         const std::uint32_t id = pw_filter_get_node_id(self->filter_);

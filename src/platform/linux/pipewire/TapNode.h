@@ -58,9 +58,6 @@ public:
     // Returns once the data loop has finished any cycle it was in.
     void fence();
 
-    // The node group of the node and of every tap sink: one driver for all.
-    static const char* group();
-
 private:
     // Lives in the port data PipeWire allocates for each port. The server swaps a port's
     // buffers from the PipeWire thread, unmapping the old ones while the data thread may be
