@@ -99,6 +99,7 @@ TapNode::Port TapNode::takePort(pw_direction direction) {
     }
     new (port.data) PortState{this};
     ++made;
+    qCDebug(lkPipeWire) << "taps' filter has" << made << "ports of" << port.name;
     return port;
 }
 
