@@ -4,7 +4,8 @@
 //
 // - the longest gap of a 16 ms timer on the main thread while ten taps start and stop, with
 //   the server answering and with the PipeWire daemon stopped (SIGSTOP) for 5 s, and while
-//   reconnecting to a server that takes the connection but never answers;
+//   reconnecting to a server that takes the connection but never answers, and while starting
+//   with the daemon stopped;
 // - the CPU of one and of ten taps at quantum 256, ours and the daemon's, above the same
 //   players untapped.
 #include <signal.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "OwnCpu.h"
+#include "SessionDaemon.h"
 #include "audio/AppVolumeTap.h"
 #include "audio/AudioError.h"
 #include "audio/AudioObject.h"
@@ -44,24 +46,6 @@ double processCpuSeconds(qint64 pid) {
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
            double(sysconf(_SC_CLK_TCK));
-}
-
-// The session's own daemon: the "pipewire" process whose runtime folder is ours.
-qint64 sessionDaemon() {
-    const QByteArray runtime = "XDG_RUNTIME_DIR=" + qgetenv("XDG_RUNTIME_DIR");
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        if (!number || !comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "pipewire") {
-            continue;
-        }
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(runtime)) {
-            return pid;
-        }
-    }
-    return 0;
 }
 
 void wait(int ms) {
@@ -114,10 +98,10 @@ int main(int argc, char** argv) {
     QProcess::execute(QStringLiteral("pw-metadata"),
                       {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
                        QStringLiteral("clock.force-quantum"), QStringLiteral("256")});
-    const qint64 daemon = sessionDaemon();
+    const qint64 daemon = lk::test::sessionDaemon();
 
     PipeWireAudioHardware hw(::getpid());
-    if (!hw.isConnected() || daemon == 0) {
+    if (!hw.waitForConnection(std::chrono::seconds(5)) || daemon == 0) {
         std::fprintf(stderr, "no PipeWire session\n");
         return 1;
     }
@@ -246,6 +230,27 @@ int main(int argc, char** argv) {
     for (auto& p : players) {
         p->kill();
         p->waitForFinished();
+    }
+
+    // Starting while the daemon is stopped: the program comes up at once and connects once the
+    // daemon runs again.
+    {
+        kill(pid_t(daemon), SIGSTOP);
+        meter.start();
+        QElapsedTimer made;
+        made.start();
+        PipeWireAudioHardware late(::getpid());
+        const qint64 constructed = made.elapsed();
+        wait(5000);
+        const double gap = double(meter.stopMicros()) / 1000;
+        kill(pid_t(daemon), SIGCONT);
+        QElapsedTimer resumed;
+        resumed.start();
+        const bool connected = late.waitForConnection(std::chrono::seconds(5));
+        std::printf(
+            "FIGURE starting with the daemon stopped: constructor %lld ms, longest "
+            "main-loop gap over 5 s %.1f ms; connected %d, %lld ms after SIGCONT\n",
+            constructed, gap, int(connected), resumed.elapsed());
     }
 
     // A socket that takes connections and never answers, as a hung server would.

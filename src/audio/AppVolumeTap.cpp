@@ -127,6 +127,26 @@ void AppVolumeTap::stop() {
     tapID_ = kAudioObjectUnknown;
 }
 
+OSStatus AppVolumeTap::listenForFailure(QObject* context, std::function<void()> action) const {
+    if (aggregateID_ == kAudioObjectUnknown) {
+        return audio::kBadDeviceError;
+    }
+    return hardware_.addPropertyListener(aggregateID_, PropertyAddress{audio::kDeviceFailureStatus},
+                                         context, std::move(action));
+}
+
+OSStatus AppVolumeTap::failure() const {
+    if (aggregateID_ == kAudioObjectUnknown) {
+        return audio::kNoError;
+    }
+    try {
+        return AudioObject(hardware_, aggregateID_)
+            .read(audio::kDeviceFailureStatus, OSStatus(audio::kNoError));
+    } catch (const AudioError&) {
+        return audio::kNoError;
+    }
+}
+
 void AppVolumeTap::render(const AudioBufferList& input, AudioBufferList& output) noexcept {
     renderTap(input, output, TapRenderState{targetGain, peakBits, appliedGain_, skipChannels_});
 }

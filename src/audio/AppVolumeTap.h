@@ -9,11 +9,14 @@
 #include <QVariantMap>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 
 #include "audio/TapRender.h"
 #include "platform/AudioHardware.h"
+
+class QObject;
 
 namespace lk {
 
@@ -35,6 +38,13 @@ public:
     void start();
     // Stops and destroys whatever exists. Harmless twice or before start().
     void stop();
+
+    // After start(): `action` runs on the main thread when the device fails after start()
+    // returned, as a platform that finishes making it later may find it cannot (failure());
+    // the listener lasts while `context` and the device do. A status when nobody can tell.
+    OSStatus listenForFailure(QObject* context, std::function<void()> action) const;
+    // The status the started device has failed with since; 0 while it runs, or unreadable.
+    OSStatus failure() const;
 
     const std::set<AudioObjectID>& processObjects() const { return processObjects_; }
     AudioObjectID outputDevice() const { return outputDevice_; }

@@ -45,7 +45,7 @@ DemoPlatform makePipeWirePlatform() {
     auto pw = std::make_unique<PipeWireAudioHardware>(info->getpid());
     PipeWireAudioHardware* p = pw.get();
     DemoPlatform platform;
-    platform.description = pw->isConnected()
+    platform.description = pw->waitForConnection(std::chrono::seconds(2))
                                ? QStringLiteral("PipeWire, the applications playing now")
                                : QStringLiteral("PipeWire, but no PipeWire server answers");
     platform.start = [] {};

@@ -55,7 +55,8 @@ public:
                                        std::optional<QString>& out) = 0;
 
     // `listener` runs on the main thread after the property changes, for as long as
-    // `context` lives.
+    // `context` lives and the object exists (listeners on a destroyed device go with it). A
+    // listener added to a device that has already failed (kDeviceFailureStatus) hears it.
     virtual OSStatus addPropertyListener(AudioObjectID object, const PropertyAddress& address,
                                          QObject* context, std::function<void()> listener) = 0;
 

@@ -31,6 +31,13 @@ inline constexpr std::uint32_t kProcessIsRunningOutput = fourCC("piro");
 inline constexpr std::uint32_t kProcessIsRunningInput = fourCC("piri");
 inline constexpr std::uint32_t kDeviceUID = fourCC("uid ");
 inline constexpr std::uint32_t kStreamConfiguration = fourCC("slay");
+// On a process object: 1 while one of its output streams is pinned to its device, so no tap
+// can take it (the global tap leaves it out and plays the rest).
+inline constexpr std::uint32_t kProcessIsPinned = fourCC("ppin");
+// On an aggregate device that was started: the status it failed with after deviceStart()
+// returned, when the system could not finish making it; 0 while it runs or is being made.
+// Listeners hear it change.
+inline constexpr std::uint32_t kDeviceFailureStatus = fourCC("dfal");
 
 // Scopes and the main element
 inline constexpr std::uint32_t kScopeGlobal = fourCC("glob");

@@ -606,6 +606,7 @@ void AudioStore::applyTaps() {
     const std::optional<float> others = othersGain();
     std::map<QString, ProcessSet> desired;
     ProcessSet excluded;
+    QSet<QString> pinned;  // left to the global tap, which cannot take them
     for (const AudioProcess& p : processes_) {
         const auto keyIt = processKeys_.constFind(p.objectID);
         if (keyIt == processKeys_.constEnd()) {
@@ -618,6 +619,9 @@ void AudioStore::applyTaps() {
                 std::abs(gain - *others) > 0.001f) {
                 excluded.insert(p.objectID);
             } else {
+                if (outputDevice_ != kAudioObjectUnknown && isPinned(p.objectID)) {
+                    pinned.insert(key);
+                }
                 continue;  // the global tap plays it
             }
         }
@@ -627,6 +631,9 @@ void AudioStore::applyTaps() {
     }
 
     applyGlobalTap(others, std::move(excluded));
+    if (!globalTap_) {
+        pinned.clear();
+    }
 
     for (auto it = taps_.begin(); it != taps_.end();) {
         const auto want = desired.find(it->first);
@@ -663,13 +670,14 @@ void AudioStore::applyTaps() {
             tapsFailed = recordFailedTap(set, error, now) || tapsFailed;
             continue;
         }
+        watch(*tap);
         taps_.emplace(key, std::move(tap));
         emit tapsChanged();
         tapStarted_.insert(key, now);
         emit tapStartedChanged();
         forgetFailedTap(set);
     }
-    updateUnchangeable(desired);
+    updateUnchangeable(desired, pinned);
 
     for (auto& [key, tap] : taps_) {
         tap->setTargetGain(clampGain(effective(key).gain()));
@@ -703,6 +711,7 @@ void AudioStore::applyGlobalTap(std::optional<float> gain, ProcessSet excluding)
                                               clampGain(*gain));
     try {
         tap->start();
+        watch(*tap);
         globalTap_ = std::move(tap);
     } catch (const AudioError&) {
         // Not remembered: the next refresh tries again.
@@ -731,15 +740,23 @@ void AudioStore::forgetFailedTap(const ProcessSet& set) {
     }
 }
 
-// A source is unchangeable while its wanted tap last failed on a stream that cannot move; the
-// retry after the pause may find the stream gone or movable.
-void AudioStore::updateUnchangeable(const std::map<QString, ProcessSet>& desired) {
+// A source is unchangeable while its wanted tap last failed on a stream that cannot move (the
+// retry after the pause may find the stream gone or movable), or while the running global tap
+// leaves one of its processes out for it.
+void AudioStore::updateUnchangeable(const std::map<QString, ProcessSet>& desired,
+                                    const QSet<QString>& leftOut) {
     QStringList keys;
     for (const auto& [key, set] : desired) {
         if (!taps_.count(key) && isUnmovable(set)) {
             keys.append(key);
         }
     }
+    for (const QString& key : leftOut) {
+        if (!keys.contains(key)) {
+            keys.append(key);
+        }
+    }
+    keys.sort();
     for (const QString& key : keys) {
         if (!unchangeableIDs_.contains(key)) {
             qCWarning(lkStore) << "the streams of" << key
@@ -747,6 +764,47 @@ void AudioStore::updateUnchangeable(const std::map<QString, ProcessSet>& desired
         }
     }
     lk::assign(this, unchangeableIDs_, std::move(keys), &AudioStore::unchangeableIDsChanged);
+}
+
+bool AudioStore::isPinned(AudioObjectID process) const {
+    try {
+        return AudioObject(audio_, process).read(audio::kProcessIsPinned, std::uint32_t(0)) != 0;
+    } catch (const AudioError&) {
+        return false;  // a platform that pins nothing
+    }
+}
+
+// A platform that cannot tell of a late failure leaves it to the silence check.
+void AudioStore::watch(const AppVolumeTap& tap) {
+    const AudioObjectID device = tap.aggregateID();
+    (void)tap.listenForFailure(this, [this, device] { deviceFailed(device); });
+}
+
+// A device the platform could not finish making after its start returned: its tap is taken as
+// one that failed to start, with the same retry and message; a failed global tap is tried
+// again at the next refresh.
+void AudioStore::deviceFailed(AudioObjectID device) {
+    if (globalTap_ && globalTap_->aggregateID() == device) {
+        if (globalTap_->failure() != audio::kNoError) {
+            stopGlobalTap();
+        }
+        return;
+    }
+    const auto it = std::find_if(taps_.begin(), taps_.end(), [&](const auto& entry) {
+        return entry.second->aggregateID() == device;
+    });
+    if (it == taps_.end()) {
+        return;
+    }
+    const OSStatus status = it->second->failure();
+    if (status == audio::kNoError) {
+        return;
+    }
+    const ProcessSet set = it->second->processObjects();
+    removeTap(it);
+    recordFailedTap(set, AudioError(QStringLiteral("start aggregate device"), status),
+                    clock_.now());
+    refresh();
 }
 
 bool AudioStore::needsPermission(bool tapsFailed) const {

@@ -46,8 +46,9 @@ class AudioStore : public QObject {
     Q_PROPERTY(int mutedSystemCount READ mutedSystemCount NOTIFY mutedSystemCountChanged)
     Q_PROPERTY(bool canUnmuteAll READ canUnmuteAll NOTIFY canUnmuteAllChanged)
     Q_PROPERTY(bool isQuieting READ isQuieting NOTIFY isQuietingChanged)
-    // Sources whose tap cannot move the app's streams (pinned to a device): their mute and
-    // volume cannot take effect, which is no matter of permission.
+    // Sources whose streams no tap can move (pinned to a device): their own tap failed for it,
+    // or the global tap leaves them out. Their mute and volume cannot take effect, which is no
+    // matter of permission.
     Q_PROPERTY(QStringList unchangeableIDs READ unchangeableIDs NOTIFY unchangeableIDsChanged)
 public:
     // The platform services the store reads and drives.
@@ -172,7 +173,11 @@ private:
     bool recordFailedTap(const ProcessSet& set, const AudioError& error, TimePoint now);
     bool isUnmovable(const ProcessSet& set) const { return unmovableSets_.count(set) > 0; }
     void forgetFailedTap(const ProcessSet& set);
-    void updateUnchangeable(const std::map<QString, ProcessSet>& desired);
+    void updateUnchangeable(const std::map<QString, ProcessSet>& desired,
+                            const QSet<QString>& leftOut);
+    bool isPinned(AudioObjectID process) const;
+    void watch(const AppVolumeTap& tap);
+    void deviceFailed(AudioObjectID device);
     bool receivesSilence() const;
     std::optional<float> othersGain() const;
     void removeTap(std::map<QString, std::unique_ptr<AppVolumeTap>>::iterator it);

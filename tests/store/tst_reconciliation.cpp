@@ -291,6 +291,94 @@ private slots:
         QVERIFY(store->globalTap());
         QCOMPARE(rig.heard(rig.player), 0.0f);
     }
+
+    // A device the platform could not finish after its start returned fails like a start.
+    void lateFailureIsAFailedStart_data() {
+        QTest::addColumn<OSStatus>("status");
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<QStringList>("unchangeable");
+        QTest::newRow("not finished") << audio::kUnspecifiedError << true << QStringList{};
+        QTest::newRow("pinned stream")
+            << audio::kStreamUnmovableError << false << QStringList{playerKey};
+    }
+    void lateFailureIsAFailedStart() {
+        QFETCH(OSStatus, status);
+        QFETCH(bool, message);
+        QFETCH(QStringList, unchangeable);
+        PlayerRig rig;
+        auto store = rig.makeStore();
+        store->apply({true, 1.0}, playerKey);
+        QCOMPARE(rig.heard(rig.player), 0.0f);
+        QVERIFY(!store->problem());
+
+        rig.audio.failLater(rig.tap()->aggregate, status);
+        rig.settle();
+        QVERIFY(store->taps().empty());
+        QVERIFY(store->tapStarted().isEmpty());
+        QCOMPARE(int(store->failedTaps().size()), 1);
+        QVERIFY(rig.audio.aggregates().isEmpty());
+        QCOMPARE(rig.heard(rig.player), 1.0f);
+        QCOMPARE(store->problem().has_value(), message);
+        QCOMPARE(store->unchangeableIDs(), unchangeable);
+
+        rig.audio.clearCalls();
+        rig.clock.advance(14s);
+        QVERIFY(rig.audio.callsOf(Op::createTap).isEmpty());
+        QCOMPARE(store->problem().has_value(), message);
+        rig.clock.advance(2s);
+        QCOMPARE(rig.audio.callsOf(Op::createTap).size(), 1);
+        QCOMPARE(rig.heard(rig.player), 0.0f);
+        QVERIFY(!store->problem());
+        QVERIFY(store->unchangeableIDs().isEmpty());
+    }
+
+    void lateFailureOfTheGlobalTapIsTriedAgainNextRefresh() {
+        PlayerRig rig;
+        auto store = rig.makeStore();
+        store->activate(StoreRig::scene("s", OthersRule::muted));
+        QVERIFY(store->globalTap());
+        rig.audio.failLater(store->globalTap()->aggregateID(), audio::kUnspecifiedError);
+        rig.settle();
+        QVERIFY(!store->globalTap());
+        QVERIFY(store->failedTaps().empty());
+        QVERIFY(!store->problem());
+        QCOMPARE(rig.heard(rig.player), 1.0f);
+        rig.clock.advance(2s);
+        QVERIFY(store->globalTap());
+        QCOMPARE(rig.heard(rig.player), 0.0f);
+    }
+
+    // An app whose streams are pinned to their device says so, whichever tap cannot take it;
+    // the rest is quieted all the same.
+    void pinnedAppCannotBeChanged_data() {
+        QTest::addColumn<bool>("byScene");
+        QTest::newRow("its own tap") << false;
+        QTest::newRow("the global tap of a scene") << true;
+    }
+    void pinnedAppCannotBeChanged() {
+        QFETCH(bool, byScene);
+        PlayerRig rig;
+        rig.install("org.example.Other", "Other");
+        const AudioObjectID other = rig.audio.addProcess(102, "org.example.Other", true);
+        rig.audio.setPinned(rig.player, true);
+        auto store = rig.makeStore();
+        if (byScene) {
+            store->activate(StoreRig::scene("s", OthersRule::lowered));
+        } else {
+            store->apply({true, 1.0}, playerKey);
+        }
+        QCOMPARE(store->unchangeableIDs(), QStringList{playerKey});
+        QVERIFY(!store->problem());
+        QCOMPARE(rig.heard(rig.player), 1.0f);
+        QCOMPARE(rig.heard(other), byScene ? 0.2f : 1.0f);
+
+        if (byScene) {
+            store->deactivateScene();
+        } else {
+            store->apply({false, 1.0}, playerKey);
+        }
+        QVERIFY(store->unchangeableIDs().isEmpty());
+    }
 };
 
 }  // namespace lk

@@ -126,27 +126,28 @@ void SimAudioHardware::removeProcess(AudioObjectID process) {
 }
 
 void SimAudioHardware::setPlaying(AudioObjectID process, bool playing) {
-    {
-        Lock lock(mutex_);
-        ProcessEntry* p = findProcess(process);
-        if (!p || p->process.isPlaying == playing) {
-            return;
-        }
-        p->process.isPlaying = playing;
-    }
-    notify(process, audio::kProcessIsRunningOutput);
+    setFlag(process, &Process::isPlaying, playing, audio::kProcessIsRunningOutput);
 }
 
 void SimAudioHardware::setUsingInput(AudioObjectID process, bool usingInput) {
+    setFlag(process, &Process::isUsingInput, usingInput, audio::kProcessIsRunningInput);
+}
+
+void SimAudioHardware::setPinned(AudioObjectID process, bool pinned) {
+    setFlag(process, &Process::isPinned, pinned, audio::kProcessIsPinned);
+}
+
+void SimAudioHardware::setFlag(AudioObjectID process, bool Process::*flag, bool value,
+                               std::uint32_t selector) {
     {
         Lock lock(mutex_);
         ProcessEntry* p = findProcess(process);
-        if (!p || p->process.isUsingInput == usingInput) {
+        if (!p || p->process.*flag == value) {
             return;
         }
-        p->process.isUsingInput = usingInput;
+        p->process.*flag = value;
     }
-    notify(process, audio::kProcessIsRunningInput);
+    notify(process, selector);
 }
 
 std::optional<SimAudioHardware::Process> SimAudioHardware::process(AudioObjectID process) const {
@@ -272,6 +273,23 @@ void SimAudioHardware::clearFailures() {
     failures_.clear();
 }
 
+void SimAudioHardware::failLater(AudioObjectID aggregate, OSStatus status) {
+    {
+        Lock lock(mutex_);
+        auto it = aggregates_.find(aggregate);
+        if (it == aggregates_.end()) {
+            return;
+        }
+        it->second.failure = status;
+        for (ProcEntry& p : procs_) {
+            if (p.info.device == aggregate) {
+                p.info.running = false;
+            }
+        }
+    }
+    notify(aggregate, audio::kDeviceFailureStatus);
+}
+
 std::optional<OSStatus> SimAudioHardware::injected(Op op, AudioObjectID object,
                                                    std::uint32_t selector) {
     for (auto it = failures_.begin(); it != failures_.end(); ++it) {
@@ -356,7 +374,15 @@ QList<SimAudioHardware::IOProc> SimAudioHardware::ioProcs() const {
 }
 
 bool SimAudioHardware::captures(const TapDescription& tap, AudioObjectID process) const {
-    return tap.exclusive != tap.processes.contains(process);
+    if (tap.exclusive) {
+        return !tap.processes.contains(process) && !isPinned(process);
+    }
+    return tap.processes.contains(process);
+}
+
+bool SimAudioHardware::isPinned(AudioObjectID process) const {
+    const ProcessEntry* p = findProcess(process);
+    return p && p->process.isPinned;
 }
 
 std::optional<SimAudioHardware::Tap> SimAudioHardware::tapCapturing(AudioObjectID process) const {
@@ -453,11 +479,13 @@ OSStatus SimAudioHardware::getPropertyDataSize(AudioObjectID object, const Prope
         }
     } else if (findProcess(object)) {
         if (sel == audio::kProcessPID || sel == audio::kProcessIsRunningOutput ||
-            sel == audio::kProcessIsRunningInput) {
+            sel == audio::kProcessIsRunningInput || sel == audio::kProcessIsPinned) {
             size = 4;
         }
     } else if (findDevice(object) || findAggregate(object)) {
-        if (sel == audio::kStreamConfiguration) {
+        if (sel == audio::kDeviceFailureStatus && findAggregate(object)) {
+            size = 4;
+        } else if (sel == audio::kStreamConfiguration) {
             if (auto s = streams(object, address.scope)) {
                 size = bufferListSize(std::uint32_t(s->size()));
             }
@@ -526,9 +554,13 @@ OSStatus SimAudioHardware::getPropertyData(AudioObjectID object, const PropertyA
             value = encode(std::uint32_t(p->process.isPlaying));
         } else if (sel == audio::kProcessIsRunningInput) {
             value = encode(std::uint32_t(p->process.isUsingInput));
+        } else if (sel == audio::kProcessIsPinned) {
+            value = encode(std::uint32_t(p->process.isPinned));
         }
     } else if (findDevice(object) || findAggregate(object)) {
-        if (sel == audio::kStreamConfiguration) {
+        if (const Aggregate* a = findAggregate(object); a && sel == audio::kDeviceFailureStatus) {
+            value = encode(a->failure);
+        } else if (sel == audio::kStreamConfiguration) {
             if (auto s = streams(object, address.scope)) {
                 value = encodeStreams(*s);
             }
@@ -608,6 +640,10 @@ OSStatus SimAudioHardware::addPropertyListener(AudioObjectID object, const Prope
         return record(call);
     }
     listeners_.push_back(Listener{object, address, context, std::move(listener)});
+    if (const Aggregate* a = findAggregate(object);
+        a && a->failure != audio::kNoError && address.selector == audio::kDeviceFailureStatus) {
+        notify(object, address.selector);
+    }
     return record(call);
 }
 
@@ -697,6 +733,7 @@ OSStatus SimAudioHardware::destroyAggregateDevice(AudioObjectID device) {
         return record(call);
     }
     aggregateLevels_.erase(device);
+    std::erase_if(listeners_, [&](const Listener& l) { return l.object == device; });
     // Procs left registered stay listed (a leak a test should see) but can no longer run.
     for (ProcEntry& p : procs_) {
         if (p.info.device == device) {
@@ -757,6 +794,17 @@ OSStatus SimAudioHardware::deviceStart(AudioObjectID device, IOProcID proc) {
     if (it == procs_.end() || (!findDevice(device) && !findAggregate(device))) {
         call.status = audio::kBadObjectError;
         return record(call);
+    }
+    // A per-source tap cannot take a pinned process's streams.
+    if (const Aggregate* a = findAggregate(device)) {
+        for (AudioObjectID tap : a->taps) {
+            const TapDescription& d = taps_.at(tap);
+            if (!d.exclusive && std::any_of(d.processes.begin(), d.processes.end(),
+                                            [&](AudioObjectID p) { return isPinned(p); })) {
+                call.status = audio::kStreamUnmovableError;
+                return record(call);
+            }
+        }
     }
     it->info.running = true;
     return record(call);

@@ -9,6 +9,8 @@
 //   auto zoom = sim.addProcess(501, "us.zoom.xos", true);         // pid, bundle id, playing
 //   sim.setPlaying(zoom, false); sim.setUsingInput(zoom, true);  // notify 'piro' / 'piri'
 //   sim.removeProcess(zoom);                                      // notifies 'prs#' listeners
+//   sim.setPinned(zoom, true);   // its streams cannot move: notifies 'ppin'; a per-source tap of
+//                                // it fails to start with '!mov', the global tap leaves it out
 //   sim.removeDevice(speakers);                      // the default becomes 0, notifies 'dOut'
 //   sim.setPropertyBytes(object, address, bytes);    // odd sizes and values, served raw
 // Listeners are queued to their context's thread: run them with
@@ -18,9 +20,12 @@
 // without doing anything; sim.fail(op, status) lasts until clearFailures();
 // failRead(object, selector, status) fails the property reads (size, data and string) of one
 // object and selector (with `once`, the next of each kind); fail(Failure) takes every option.
+// failLater(aggregate, status) fails a started aggregate device afterwards, as a platform
+// that finishes making it after deviceStart() returned may: its IO procs stop and its
+// 'dfal' listeners hear the status.
 //
 // What exists: taps(), aggregates(), ioProcs(); tapCapturing(process) finds the running tap
-// that captures a process (per-source: listed; global: not excluded).
+// that captures a process (per-source: listed; global: neither excluded nor pinned).
 // What was asked: calls(), callsOf(op), clearCalls().
 //
 // Audio: pump(aggregate, tapSamples) runs one IO cycle of the aggregate's started IO procs with
@@ -75,6 +80,7 @@ public:
         std::optional<QString> bundleID;
         bool isPlaying = false;
         bool isUsingInput = false;
+        bool isPinned = false;
         // What it plays while isPlaying (real-time thread only).
         float toneHz = 440.0f;
         float toneAmplitude = 0.5f;
@@ -121,6 +127,7 @@ public:
         QVariantMap description;
         AudioObjectID outputDevice = kAudioObjectUnknown;  // the device named by "master"
         QList<AudioObjectID> taps;                         // in "taps" order
+        OSStatus failure = audio::kNoError;                // since it started (failLater)
     };
 
     struct IOProc {
@@ -142,6 +149,7 @@ public:
     void removeProcess(AudioObjectID process);
     void setPlaying(AudioObjectID process, bool playing);
     void setUsingInput(AudioObjectID process, bool usingInput);
+    void setPinned(AudioObjectID process, bool pinned);
     std::optional<Process> process(AudioObjectID process) const;
     QList<AudioObjectID> processObjects() const;
 
@@ -171,6 +179,7 @@ public:
     void failOnce(Op op, OSStatus status);
     void failRead(AudioObjectID object, std::uint32_t selector, OSStatus status, bool once = false);
     void clearFailures();
+    void failLater(AudioObjectID aggregate, OSStatus status);
 
     // --- What exists and what was asked ---
     QList<Tap> taps() const;
@@ -246,6 +255,7 @@ private:
     };
     struct Cycle;
 
+    void setFlag(AudioObjectID process, bool Process::*flag, bool value, std::uint32_t selector);
     std::optional<OSStatus> injected(Op op, AudioObjectID object, std::uint32_t selector);
     OSStatus record(Call call);
     const Override* findOverride(AudioObjectID object, const PropertyAddress& address) const;
@@ -254,6 +264,7 @@ private:
     const Device* findDevice(AudioObjectID id) const;
     const Aggregate* findAggregate(AudioObjectID id) const;
     bool captures(const TapDescription& tap, AudioObjectID process) const;
+    bool isPinned(AudioObjectID process) const;
     // The stream configuration of a device or aggregate in a scope, as channels per buffer.
     std::optional<QList<std::uint32_t>> streams(AudioObjectID object, std::uint32_t scope) const;
     int runProcs(AudioObjectID device, const AudioBufferList& input, AudioBufferList& output);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 
 #include "app/LinuxServices.h"
 #include "audio/AudioPermission.h"
@@ -22,6 +23,18 @@ struct StoreProgram {
                                           services.platform().catalog, services.platform().defaults,
                                           services.platform().clock, privacy}};
 };
+
+// The choices a test stored, gone before the next test's program starts.
+inline void forgetChoices() {
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/larkspindle/defaults.json");
+}
+
+// Whether the store's row for `id` plays: the program has met the app.
+inline bool playing(const AudioStore& store, const QString& id) {
+    const auto& apps = store.apps();
+    return std::any_of(apps.begin(), apps.end(),
+                       [&](const SoundSource& s) { return s.id == id && s.isPlaying; });
+}
 
 // Writes the entry. The entry claims paplay's binary, which parec shares, so the speakers are
 // recorded with a copy of it under another name: its path, or empty when it cannot be made.

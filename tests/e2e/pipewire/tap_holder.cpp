@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     const std::int32_t pid = std::atoi(argv[1]);
     const float gain = float(std::atof(argv[2]));
     lk::PipeWireAudioHardware hw(::getpid());
-    if (!hw.isConnected()) {
+    if (!hw.waitForConnection(std::chrono::seconds(5))) {
         std::fprintf(stderr, "no PipeWire\n");
         return 1;
     }

@@ -76,12 +76,20 @@ struct Count {
 
 constexpr std::size_t kBlock = AudioRig::kRate / 100;  // 10 ms
 
-// Silent would be no loud block at all. What is left is the session manager linking a new
-// stream before our move of it lands: a few milliseconds of a clip's start in some blocks
-// (0-106 of 6,000 on a loaded machine). Routing each newcomer only once the store has placed
-// it leaks in a fifth of all blocks, which this catches.
-bool mostlySilent(const Count& count) {
-    return count.loud * 50 <= count.blocks && count.longest <= 10;
+// Not one block above -70 dBFS. A stream taken out of its tap for a few milliseconds (a
+// new one before its app is known, or one between a tap and its successor) is heard as a
+// block at full level or near it.
+bool silent(const Count& count) {
+    return count.loud == 0;
+}
+
+// Under a scene on a loaded machine (three of these tests at once) the others' tone showed in
+// one block of 2,000 now and then, at -48 to -50 dBFS, with a kept sound broken at the same
+// moment and no stream of the others out of its tap: a glitch of the graph, as far as a trace
+// tells (a stream let out reads near full level). A few such blocks pass; a burst over 30 ms,
+// or more of them, fails.
+bool nearlySilent(const Count& count) {
+    return count.loud <= 6 && count.longest <= 3;
 }
 
 // Everything a recording holds, in 10 ms blocks.
@@ -351,19 +359,13 @@ private slots:
         // up to about -50 dBFS; the long-lived player heard at its own level for even 1 ms of a
         // block would read about -35 dBFS there.
         QVERIFY2(steadyCount.peakDb < -40, qPrintable(QString::number(steadyCount.peakDb)));
-        QVERIFY2(mostlySilent(allCount),
-                 qPrintable(QStringLiteral("%1 loud blocks, loudest %2 dBFS")
-                                .arg(allCount.loud)
-                                .arg(allCount.peakDb)));
+        QVERIFY2(silent(allCount), qPrintable(QStringLiteral("%1 loud blocks, loudest %2 dBFS")
+                                                  .arg(allCount.loud)
+                                                  .arg(allCount.peakDb)));
 
-        // Moving the output to a second sink and back under this load can still end the
-        // program with SIGBUS in the tap's render (a port buffer of the real sink gone under
-        // it), in about one run of four here: run it on purpose until that is mended.
-        if (qEnvironmentVariableIsSet("LK_CHURN_DEVICES")) {
-            deviceChangesDuringChurn(store, clip, meter, rig);
-            if (QTest::currentTestFailed()) {
-                return;
-            }
+        deviceChangesDuringChurn(store, clip, meter, rig);
+        if (QTest::currentTestFailed()) {
+            return;
         }
         sceneMutesOthersAndKeepsOneThroughChurn(store, clip, rig);
         if (QTest::currentTestFailed()) {
@@ -411,15 +413,16 @@ private:
             wholeBlocks(headphones.samples(fromHeadphones, headphones.frames()));
         qInfo(
             "FIGURE the muted row while the output moves and back: %zu processes, %d of %d "
-            "blocks of 10 ms above -70 dBFS on the speakers (loudest %.1f dBFS), %d of %d on "
-            "the other sink (loudest %.1f dBFS)",
-            pids.size(), onSpeakers.loud, onSpeakers.blocks, onSpeakers.peakDb, onHeadphones.loud,
-            onHeadphones.blocks, onHeadphones.peakDb);
+            "blocks of 10 ms above -70 dBFS on the speakers (loudest %.1f dBFS, longest run %d "
+            "ms), %d of %d on the other sink (loudest %.1f dBFS, longest run %d ms)",
+            pids.size(), onSpeakers.loud, onSpeakers.blocks, onSpeakers.peakDb,
+            onSpeakers.longest * 10, onHeadphones.loud, onHeadphones.blocks, onHeadphones.peakDb,
+            onHeadphones.longest * 10);
         QVERIFY2(pids.size() > std::size_t(kDeviceSeconds * 10), "the load did not churn");
         QVERIFY(onSpeakers.blocks > (kDeviceSeconds - 2) * 100);
         QVERIFY(onHeadphones.blocks > (kDeviceSeconds - 2) * 100);
-        QVERIFY2(mostlySilent(onSpeakers), qPrintable(QString::number(onSpeakers.loud)));
-        QVERIFY2(mostlySilent(onHeadphones), qPrintable(QString::number(onHeadphones.loud)));
+        QVERIFY2(silent(onSpeakers), qPrintable(QString::number(onSpeakers.loud)));
+        QVERIFY2(silent(onHeadphones), qPrintable(QString::number(onHeadphones.loud)));
     }
 
     // Phase 4: nothing is muted, and a scene mutes every other app but one, whose short sounds
@@ -505,22 +508,21 @@ private:
             int(std::count_if(runs.begin(), runs.end(), [](int r) { return r >= 8; }));
         qInfo(
             "FIGURE scene muting the others, with churn: %d of %d blocks of 10 ms of the others "
-            "above -70 dBFS (loudest %.1f dBFS); the kept app: %d processes, %zu sounds heard, "
-            "%d of them whole, shortest %d ms",
-            others.loud, others.blocks, others.peakDb, keptLaunches, runs.size(), whole,
-            shortest * 10);
+            "above -70 dBFS (loudest %.1f dBFS, longest run %d ms); the kept app: %d processes, "
+            "%zu sounds heard, %d of them whole, shortest %d ms",
+            others.loud, others.blocks, others.peakDb, others.longest * 10, keptLaunches,
+            runs.size(), whole, shortest * 10);
         QVERIFY2(others.blocks > kSceneSeconds * 100 * 3 / 4,
                  qPrintable(QString::number(others.blocks)));
         QVERIFY2(keptLaunches > kSceneSeconds * 2, "the kept app did not churn");
         // This also catches a kept sound whose faded start was cut: it starts with a click that
         // reads about -64 dBFS at the others' tone.
-        QVERIFY2(mostlySilent(others), qPrintable(QString::number(others.loud)));
-        // The sounds of the kept app that the recording holds whole (the first and last may be
-        // cut by the recording's ends) are heard for their 100 ms. Now and then one still
-        // loses about 10 ms to the others' tap before its app is known (seen: up to 4 of 68);
-        // taken in until the store has placed it, every one of them would be cut.
+        QVERIFY2(nearlySilent(others), qPrintable(QString::number(others.loud)));
+        // Every sound of the kept app is heard for its 100 ms, but for the first and last,
+        // which the recording's ends may cut. One taken into the others' tap before its app
+        // is known loses its start.
         QVERIFY(int(runs.size()) >= keptLaunches - 2);
-        QVERIFY2(whole >= int(runs.size()) * 9 / 10 - 2,
+        QVERIFY2(whole >= int(runs.size()) - 2,
                  qPrintable(QStringLiteral("%1 of %2 whole").arg(whole).arg(runs.size())));
     }
 };

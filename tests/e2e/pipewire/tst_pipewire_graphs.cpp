@@ -86,7 +86,7 @@ private slots:
     void init() {
         QVERIFY(dir_.isValid());
         hw_ = std::make_unique<PipeWireAudioHardware>(::getpid());
-        QVERIFY(hw_->isConnected());
+        QVERIFY(hw_->waitForConnection(std::chrono::seconds(5)));
     }
     void cleanup() { hw_.reset(); }
 

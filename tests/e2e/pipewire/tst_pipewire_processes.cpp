@@ -19,7 +19,7 @@ private:
 private slots:
     void init() {
         hw_ = std::make_unique<PipeWireAudioHardware>(::getpid());
-        QVERIFY(hw_->isConnected());
+        QVERIFY(hw_->waitForConnection(std::chrono::seconds(5)));
     }
     void cleanup() { hw_.reset(); }
 

@@ -39,6 +39,20 @@ const IOBlock kSilence = [](const AudioTimeStamp&, const AudioBufferList&, Audio
     }
 };
 
+// A per-source tap made and started on the speakers: the first status that is not success.
+OSStatus startTap(AudioHardware& hw, const TapDescription& description, AudioObjectID& tap,
+                  AudioObjectID& device, IOProcID& proc) {
+    OSStatus status = hw.createProcessTap(description, tap);
+    if (status == audio::kNoError) {
+        status = hw.createAggregateDevice(aggregateOf(QStringLiteral("speakers"), description.uuid),
+                                          device);
+    }
+    if (status == audio::kNoError) {
+        status = hw.createIOProcID(device, IOQueue{}, kSilence, proc);
+    }
+    return status == audio::kNoError ? hw.deviceStart(device, proc) : status;
+}
+
 }  // namespace
 
 class TestPipeWireSeam : public QObject {
@@ -47,7 +61,7 @@ class TestPipeWireSeam : public QObject {
 private slots:
     void statusesOfCallsThatCannotSucceed() {
         PipeWireAudioHardware hw(::getpid());
-        QVERIFY(hw.isConnected());
+        QVERIFY(hw.waitForConnection(std::chrono::seconds(5)));
         AudioObjectID out = 99;
         QCOMPARE(hw.createProcessTap(tapOf({424242}), out), audio::kBadObjectError);
         QCOMPARE(out, kAudioObjectUnknown);
@@ -111,6 +125,37 @@ private slots:
                  audio::kUnknownPropertyError);
     }
 
+    // The processes of a tap may all exit between the look at the process list and the tap:
+    // that is no refusal (which would ask the user for a permission), the tap is made and
+    // runs with nothing to take.
+    void aTapOfProcessesThatHaveExitedIsMade() {
+        AudioRig rig;
+        QProcess* app = rig.play(rig.tone());
+        PipeWireAudioHardware hw(::getpid());
+        const AudioObjectID process = AudioRig::playingObject(hw, app);
+        QVERIFY(process != 0);
+        const std::int32_t pid = std::int32_t(app->processId());
+        app->kill();
+        app->waitForFinished(2000);
+        const auto objectOf = [&] {
+            AudioObjectID object = 0;
+            std::uint32_t size = sizeof(object);
+            hw.getPropertyData(kAudioObjectSystemObject,
+                               PropertyAddress{audio::kTranslatePIDToProcessObject}, sizeof(pid),
+                               &pid, size, &object);
+            return object;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(objectOf(), kAudioObjectUnknown, 5000);
+
+        const TapDescription description = tapOf({process});
+        AudioObjectID tap = 0, device = 0;
+        IOProcID proc = 0;
+        QCOMPARE(startTap(hw, description, tap, device, proc), audio::kNoError);
+        QCOMPARE(hw.destroyIOProcID(device, proc), audio::kNoError);
+        QCOMPARE(hw.destroyAggregateDevice(device), audio::kNoError);
+        QCOMPARE(hw.destroyProcessTap(tap), audio::kNoError);
+    }
+
     // Quitting with a running tap (the hardware object goes) puts the app back.
     void destroyingTheHardwareRestoresTappedApps() {
         AudioRig rig;
@@ -122,12 +167,7 @@ private slots:
         const TapDescription description = tapOf({process});
         AudioObjectID tap = 0, device = 0;
         IOProcID proc = 0;
-        QCOMPARE(hw->createProcessTap(description, tap), audio::kNoError);
-        QCOMPARE(hw->createAggregateDevice(
-                     aggregateOf(QStringLiteral("speakers"), description.uuid), device),
-                 audio::kNoError);
-        QCOMPARE(hw->createIOProcID(device, IOQueue{}, kSilence, proc), audio::kNoError);
-        QCOMPARE(hw->deviceStart(device, proc), audio::kNoError);
+        QCOMPARE(startTap(*hw, description, tap, device, proc), audio::kNoError);
         QVERIFY(rig.levelAhead() < 1e-4);
         hw.reset();
         const double level = rig.levelAhead();
@@ -179,12 +219,7 @@ private slots:
         const TapDescription description = tapOf({process});
         AudioObjectID tap = 0, device = 0;
         IOProcID proc = 0;
-        QCOMPARE(hw.createProcessTap(description, tap), audio::kNoError);
-        QCOMPARE(hw.createAggregateDevice(aggregateOf(QStringLiteral("speakers"), description.uuid),
-                                          device),
-                 audio::kNoError);
-        QCOMPARE(hw.createIOProcID(device, IOQueue{}, kSilence, proc), audio::kNoError);
-        QCOMPARE(hw.deviceStart(device, proc), audio::kNoError);
+        QCOMPARE(startTap(hw, description, tap, device, proc), audio::kNoError);
         // The streams move once the tap's filter streams, a little after the start returns.
         QTRY_VERIFY_WITH_TIMEOUT(entries() != before, 2000);
         QCOMPARE(hw.deviceStop(device, proc), audio::kNoError);

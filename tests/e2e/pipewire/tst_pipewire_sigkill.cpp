@@ -101,7 +101,7 @@ private slots:
         qInfo("stale routing entry after SIGKILL: %s", staleSeen ? "yes" : "no");
         {
             PipeWireAudioHardware hw(::getpid());
-            QVERIFY(hw.isConnected());
+            QVERIFY(hw.waitForConnection(std::chrono::seconds(5)));
         }
         const QString after = routing();
         QVERIFY2(!after.contains(QStringLiteral("target.object")), qPrintable(after));

@@ -51,7 +51,7 @@ private slots:
                                ? qEnvironmentVariableIntValue("LK_TAP_ROUNDS")
                                : 1000;
         PipeWireAudioHardware hw(::getpid());
-        QVERIFY(hw.isConnected());
+        QVERIFY(hw.waitForConnection(std::chrono::seconds(5)));
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString tone = dir.filePath(QStringLiteral("tone.wav"));

@@ -1,7 +1,7 @@
 // The program's store on graphs real desktops have: an app playing through a loopback makes no
 // system row of the loopback; a stream pinned to its device is no permission problem (the row
 // says it cannot be changed, the app plays on) and does not stop a scene from lowering every
-// other app.
+// other app (its row says so there too).
 #include <QTest>
 
 #include "AudioRig.h"
@@ -10,16 +10,11 @@
 using namespace lk;
 using lk::test::AudioRig;
 using Program = lk::test::StoreProgram;
+using lk::test::playing;
 
 namespace {
 
 const QString& kAppId = lk::test::kToneAppId;
-
-bool playing(const AudioStore& store, const QString& id) {
-    const auto& apps = store.apps();
-    return std::any_of(apps.begin(), apps.end(),
-                       [&](const SoundSource& s) { return s.id == id && s.isPlaying; });
-}
 
 }  // namespace
 
@@ -34,9 +29,7 @@ private slots:
         recorder_ = lk::test::installTonePlayer();
         QVERIFY(!recorder_.isEmpty());
     }
-    void cleanup() {
-        QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/larkspindle/defaults.json");
-    }
+    void cleanup() { lk::test::forgetChoices(); }
 
     void loopbackMakesNoSystemRow() {
         AudioRig rig;
@@ -70,20 +63,21 @@ private slots:
         QVERIFY(program.store.unchangeableIDs().isEmpty());
     }
 
-    // Two players with no entry (both "Other system audio"), one of them pinned: a scene that
-    // lowers every other source lowers the plain one and leaves the pinned one be.
+    // A pinned app beside a player with no entry ("Other system audio"): a scene that lowers
+    // every other source lowers the plain one and leaves the pinned one be, and its row says
+    // it cannot be changed.
     void sceneLowersEveryOtherAppBesideAPinnedOne() {
         AudioRig rig;
         rig.record(recorder_);
         const QString player = qEnvironmentVariable("LK_PW_SESSION_DIR") + "/lk-player";
         QFile::remove(player);
         QVERIFY(QFile::copy(QStringLiteral("/usr/bin/pacat"), player));
-        rig.start(player, {QStringLiteral("--playback"), QStringLiteral("--file-format=wav"),
-                           QStringLiteral("--property=node.dont-reconnect=true"), rig.tone(440)});
+        rig.play(rig.tone(440), {QStringLiteral("--property=node.dont-reconnect=true")});
         rig.start(player, {QStringLiteral("--playback"), QStringLiteral("--file-format=wav"),
                            rig.tone(660)});
         QVERIFY(rig.waitLevel([](double l) { return l > 0.45; }) > 0.45);
         Program program;
+        QTRY_VERIFY_WITH_TIMEOUT(playing(program.store, kAppId), 5000);
         SoundScene scene;
         scene.id = QStringLiteral("quiet");
         scene.name = QStringLiteral("Quiet");
@@ -96,7 +90,9 @@ private slots:
         qInfo("pinned at full and the other lowered: %.4f (expected %.4f)", level, expected);
         QVERIFY2(std::abs(level - expected) < 0.01, qPrintable(QString::number(level)));
         QCOMPARE(program.store.problem(), std::nullopt);
+        QCOMPARE(program.store.unchangeableIDs(), QStringList{kAppId});
         program.store.deactivateScene();
+        QVERIFY(program.store.unchangeableIDs().isEmpty());
         QVERIFY(rig.waitLevel([](double l) { return l > 0.45; }) > 0.45);
     }
 };

@@ -130,7 +130,7 @@ private slots:
 
     void cleanup() {
         daemons_->stop(SIGKILL);
-        QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/larkspindle/defaults.json");
+        lk::test::forgetChoices();
     }
 
     void tapsComeBackAfterTheServer_data() {

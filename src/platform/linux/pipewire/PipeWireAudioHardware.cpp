@@ -1,11 +1,13 @@
 #include "platform/linux/pipewire/PipeWireAudioHardware.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "base/Log.h"
 #include "platform/linux/pipewire/PwRegistry.h"
@@ -89,6 +91,7 @@ struct PipeWireAudioHardware::Aggregate {
     std::map<IOProcID, IOBlock> procs;
     IOProcID running = 0;
     Pipeline* pipeline = nullptr;
+    OSStatus failure = audio::kNoError;  // once its pipeline could not be made
 };
 
 struct PipeWireAudioHardware::Moved {
@@ -99,6 +102,7 @@ struct PipeWireAudioHardware::Moved {
 
 struct PipeWireAudioHardware::Value {
     QByteArray bytes;
+    std::vector<std::int32_t> pids;  // of a process list, in its order
 };
 
 PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
@@ -119,13 +123,12 @@ PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
     if (!loop_->start()) {
         return;
     }
-    if (!attach()) {
-        // Started before the server (a login race): connect when it appears.
+    // As a reconnect: the program comes up at once and hears of the processes and the device
+    // once the server has answered. Started before the server (a login race), it connects
+    // when the server appears.
+    if (!beginAttach()) {
         scheduleReconnect();
-        return;
     }
-    // The first read is the callers' own; only changes after it are reported.
-    rememberDelivered();
 }
 
 PipeWireAudioHardware::~PipeWireAudioHardware() {
@@ -159,6 +162,17 @@ bool PipeWireAudioHardware::isConnected() const {
     return registry_ && !attaching_ && loop_->isConnected();
 }
 
+bool PipeWireAudioHardware::waitForConnection(std::chrono::milliseconds timeout) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!isConnected() && waited.elapsed() < timeout.count()) {
+        QEventLoop turn;
+        QTimer::singleShot(5, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+    return isConnected();
+}
+
 QString PipeWireAudioHardware::tapNodeName(int index) {
     return kTapPrefix + QString::number(index);
 }
@@ -183,18 +197,20 @@ OSStatus PipeWireAudioHardware::read(AudioObjectID object, const PropertyAddress
     if (object == kAudioObjectSystemObject) {
         switch (address.selector) {
             case audio::kProcessObjectList: {
-                std::vector<AudioObjectID> list;
+                // In the order the processes first appeared (their ids grow), so a list that
+                // grew since its size was asked loses only its newest processes, never one the
+                // caller already knows.
+                std::vector<std::pair<AudioObjectID, std::int32_t>> list;
                 for (const auto& process : graph.processes()) {
-                    list.push_back(ids_.idFor(kPidKey + QString::number(process.pid)));
-                    listed_.insert(process.pid);
+                    list.emplace_back(ids_.idFor(kPidKey + QString::number(process.pid)),
+                                      process.pid);
                 }
-                if (!settlePosted_) {
-                    settlePosted_ = true;
-                    QMetaObject::invokeMethod(
-                        mainContext_.get(), [this] { settleListed(); }, Qt::QueuedConnection);
+                std::sort(list.begin(), list.end());
+                out.bytes.reserve(qsizetype(list.size() * sizeof(AudioObjectID)));
+                for (const auto& [id, pid] : list) {
+                    out.bytes.append(reinterpret_cast<const char*>(&id), sizeof(id));
+                    out.pids.push_back(pid);
                 }
-                out.bytes = QByteArray(reinterpret_cast<const char*>(list.data()),
-                                       qsizetype(list.size() * sizeof(AudioObjectID)));
                 return audio::kNoError;
             }
             case audio::kTranslatePIDToProcessObject: {
@@ -235,9 +251,24 @@ OSStatus PipeWireAudioHardware::read(AudioObjectID object, const PropertyAddress
                 return put(std::uint32_t(process && process->runningOutput ? 1 : 0));
             case audio::kProcessIsRunningInput:
                 return put(std::uint32_t(process && process->runningInput ? 1 : 0));
+            case audio::kProcessIsPinned: {
+                // What a tap of it alone would find: a stream it could not move.
+                Tap alone;
+                alone.pids = {*pid};
+                std::set<std::uint32_t> streams;
+                return put(std::uint32_t(
+                    streamsToMove(alone, 0, streams) == audio::kStreamUnmovableError ? 1 : 0));
+            }
             default:
                 return audio::kUnknownPropertyError;
         }
+    }
+
+    if (auto aggregate = aggregates_.find(object); aggregate != aggregates_.end()) {
+        if (address.selector != audio::kDeviceFailureStatus) {
+            return audio::kUnknownPropertyError;
+        }
+        return put(aggregate->second->failure);
     }
 
     if (auto name = deviceName(object)) {
@@ -306,6 +337,18 @@ OSStatus PipeWireAudioHardware::getPropertyData(AudioObjectID object,
     if (ioSize > 0 && outData) {
         std::memcpy(outData, value.bytes.constData(), ioSize);
     }
+    if (isList) {
+        // Only the processes handed out go by pid from now on: one left out is still placed
+        // by its app until the caller has seen it.
+        const auto handed =
+            std::min<std::size_t>(outData ? ioSize / sizeof(AudioObjectID) : 0, value.pids.size());
+        listed_.insert(value.pids.begin(), value.pids.begin() + qsizetype(handed));
+        if (handed > 0 && !settlePosted_) {
+            settlePosted_ = true;
+            QMetaObject::invokeMethod(
+                mainContext_.get(), [this] { settleListed(); }, Qt::QueuedConnection);
+        }
+    }
     return audio::kNoError;
 }
 
@@ -353,6 +396,7 @@ OSStatus PipeWireAudioHardware::getPropertyString(AudioObjectID object,
         out = early;
     }
     bundleOf_[pid] = out;
+    listedApps_[object] = ListedApp{out, false};
     return audio::kNoError;
 }
 
@@ -402,6 +446,12 @@ void PipeWireAudioHardware::settleListed() {
     const auto known = registry_->graph().knownPids();
     const std::set<std::int32_t> alive(known.begin(), known.end());
     std::erase_if(bundleOf_, [&](const auto& entry) { return !alive.count(entry.first); });
+    // A process gone since the last turn may still be in a tap the store asks for now; one
+    // gone a whole turn before is no longer in the store's list.
+    for (auto it = listedApps_.begin(); it != listedApps_.end();) {
+        const bool forget = !ids_.keyOf(it->first) && std::exchange(it->second.gone, true);
+        it = forget ? listedApps_.erase(it) : std::next(it);
+    }
     announced_.merge(listed_);
     listed_.clear();
     reroute();
@@ -444,8 +494,12 @@ OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,
                                                     const PropertyAddress& address,
                                                     QObject* context,
                                                     std::function<void()> listener) {
-    if (object != kAudioObjectSystemObject || (address.selector != audio::kProcessObjectList &&
-                                               address.selector != audio::kDefaultOutputDevice)) {
+    const auto aggregate = aggregates_.find(object);
+    const bool onDevice =
+        aggregate != aggregates_.end() && address.selector == audio::kDeviceFailureStatus;
+    if (!onDevice &&
+        (object != kAudioObjectSystemObject || (address.selector != audio::kProcessObjectList &&
+                                                address.selector != audio::kDefaultOutputDevice))) {
         return audio::kUnknownPropertyError;
     }
     if (!context || !listener) {
@@ -453,7 +507,68 @@ OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,
     }
     // Also without a server: the listener hears when it appears.
     listeners_.push_back(Listener{object, address.selector, context, std::move(listener)});
+    if (onDevice && aggregate->second->failure != audio::kNoError) {
+        postFailureCheck();
+    }
     return audio::kNoError;
+}
+
+// Either thread. One check per burst of failures.
+void PipeWireAudioHardware::postFailureCheck() {
+    if (!failureCheckPosted_.exchange(true)) {
+        QMetaObject::invokeMethod(
+            mainContext_.get(), [this] { reportFailedDevices(); }, Qt::QueuedConnection);
+    }
+}
+
+// A running aggregate device whose pipeline could not be made, or lost a tap sink after it
+// streamed, has failed: its listeners hear it once. Main thread.
+void PipeWireAudioHardware::reportFailedDevices() {
+    failureCheckPosted_ = false;
+    std::vector<AudioObjectID> failed;
+    if (registry_) {
+        PwThreadLoop::Lock lock(*loop_);
+        const PipeWireGraph& graph = registry_->graph();
+        for (auto& [id, aggregate] : aggregates_) {
+            const Pipeline* pipeline = aggregate->pipeline;
+            if (aggregate->running == 0 || !pipeline) {
+                continue;
+            }
+            const bool sinkGone =
+                pipeline->ready &&
+                std::any_of(pipeline->legs.begin(), pipeline->legs.end(), [&](const auto& leg) {
+                    const auto node = leg.sinkNode();
+                    return !node || !graph.nodes.count(*node);
+                });
+            if (aggregate->failure == audio::kNoError &&
+                (pipeline->failed || (pipeline->filter && pipeline->filter->failed()) ||
+                 sinkGone)) {
+                aggregate->failure = audio::kUnspecifiedError;
+                if (sinkGone) {
+                    qCWarning(lkPipeWire)
+                        << "a tap on" << pipeline->master() << "lost its sink while it ran";
+                }
+            }
+            if (aggregate->failure != audio::kNoError) {
+                failed.push_back(id);
+            }
+        }
+    }
+    for (AudioObjectID device : failed) {
+        // Copies: a listener may destroy the device, and with it the listeners on it.
+        const auto listeners = listeners_;
+        for (const Listener& listener : listeners) {
+            if (listener.object == device && listener.selector == audio::kDeviceFailureStatus &&
+                listener.context && !listener.reported) {
+                listener.callback();
+            }
+        }
+        for (Listener& listener : listeners_) {
+            if (listener.object == device) {
+                listener.reported = true;
+            }
+        }
+    }
 }
 
 void PipeWireAudioHardware::onGraphChanged() {
@@ -487,28 +602,9 @@ bool PipeWireAudioHardware::connectRegistry() {
     return true;
 }
 
-// Connects and reads the whole graph; false (with nothing kept) when the server is not there
-// or does not answer. Main thread.
-bool PipeWireAudioHardware::attach() {
-    PwThreadLoop::Lock lock(*loop_);
-    if (!connectRegistry()) {
-        return false;
-    }
-    // Globals, then the info and metadata events that binding them brought.
-    const bool answered = loop_->sync(kServerTimeout) && loop_->sync(kServerTimeout);
-    if (!answered) {
-        registry_.reset();
-        loop_->disconnectCore();
-        return false;
-    }
-    clearDanglingTargets();
-    loop_->sync(kServerTimeout);
-    return true;
-}
-
-// The same as attach() in steps: connects and asks for the first round trip; continueAttach()
-// follows the answers from a short timer, so a server that takes the connection but never
-// answers holds nothing up. False when there is nothing to connect to. Main thread.
+// Connects and asks for the first round trip; continueAttach() follows the answers from a
+// short timer, so a server that takes the connection but never answers holds nothing up.
+// False when there is nothing to connect to. Main thread.
 bool PipeWireAudioHardware::beginAttach() {
     PwThreadLoop::Lock lock(*loop_);
     if (!connectRegistry()) {
@@ -567,15 +663,6 @@ void PipeWireAudioHardware::abandonAttach() {
     loop_->disconnectCore();
 }
 
-void PipeWireAudioHardware::rememberDelivered() {
-    PwThreadLoop::Lock lock(*loop_);
-    lastProcesses_.clear();
-    for (const auto& process : registry_->graph().processes()) {
-        lastProcesses_.emplace_back(ids_.idFor(kPidKey + QString::number(process.pid)), process);
-    }
-    lastDefaultSink_ = registry_->graph().defaultSinkName();
-}
-
 // The server went away (PipeWire stopped or restarted): whatever we made there went with it.
 // The listeners hear that every process and the device are gone, and hear again when the
 // server is back, with new ids, so every tap is made afresh.
@@ -599,6 +686,7 @@ void PipeWireAudioHardware::onServerLost() {
     }
     ids_.retainIf([](const QString&) { return false; });
     bundleOf_.clear();
+    listedApps_.clear();
     listed_.clear();
     excludedApps_.clear();
     reconnectDelay_ = kFirstReconnectDelay;
@@ -658,6 +746,10 @@ void PipeWireAudioHardware::deliverChanges() {
     lastProcesses_ = std::move(processes);
     lastDefaultSink_ = defaultSink;
     notify(listChanged, deviceChanged);
+    // A tap sink removed under a running device shows only in the graph.
+    if (!aggregates_.empty()) {
+        reportFailedDevices();
+    }
 }
 
 void PipeWireAudioHardware::notify(bool listChanged, bool deviceChanged) {
@@ -814,13 +906,32 @@ void PipeWireAudioHardware::reroute() {
     std::erase_if(wanted, [&](const auto& entry) {
         return graph.nodes.at(entry.first).dontReconnect && !moved_.count(entry.first);
     });
+    // What a pipeline still being made will take stays where it is meanwhile (in the tap it
+    // is leaving, silent): let go now, it would play on its own sink until that one streams.
+    // Only while some pipeline still routes: on quitting, none does, and everything goes.
+    const bool routing = std::any_of(pipelines_.begin(), pipelines_.end(),
+                                     [](const auto& pipeline) { return pipeline->routing; });
+    std::vector<TapRouting::Tap> comingRoutes;
+    for (const auto& pipeline : pipelines_) {
+        if (routing && pipeline->owned && !pipeline->ready && !pipeline->failed) {
+            comingRoutes.push_back(
+                TapRouting::Tap{0, pipeline->pids, pipeline->exclusive, pipeline->apps, {}});
+        }
+    }
+    const auto coming =
+        comingRoutes.empty()
+            ? decltype(wanted){}
+            : TapRouting::wanted(graph, comingRoutes, ownPid_, kTapPrefix,
+                                 [this](std::int32_t pid) { return newcomerApp(pid); });
 
     for (auto it = moved_.begin(); it != moved_.end();) {
         auto want = wanted.find(it->first);
-        if (want != wanted.end() && want->second == it->second.sinkNode &&
-            graph.nodes.count(it->first)) {
-            ++it;
-            continue;
+        if ((want != wanted.end() && want->second == it->second.sinkNode) ||
+            (want == wanted.end() && coming.count(it->first))) {
+            if (graph.nodes.count(it->first)) {
+                ++it;
+                continue;
+            }
         }
         if (want == wanted.end() || !graph.nodes.count(it->first)) {
             const auto& previous = it->second.previous;
@@ -853,13 +964,17 @@ void PipeWireAudioHardware::reroute() {
         writeTarget(node, key, "Spa:Id", QString::number(graph.nodes.at(sinkNode).serial));
         moved_[node] = moved;
     }
-    // Routing the session manager restored into one of our sinks from an earlier run.
+    // Routing the session manager restored into one of our sinks from an earlier run. A
+    // stream whose process is not known yet stays there until it is: the session manager
+    // restores a tapped app's new streams into its tap, and taking that back before the app
+    // is known would play the stream's first milliseconds at full level.
     for (const auto& [where, value] : graph.metadata) {
         const auto& [subject, entryKey] = where;
         if ((entryKey == key || entryKey == QLatin1String("target.node")) &&
-            !moved_.count(subject) && !pending_.count(where) && graph.nodes.count(subject) &&
-            targetsOurSink(entryKey, value) &&
-            PipeWireGraph::isPlaybackStream(graph.nodes.at(subject))) {
+            !moved_.count(subject) && !coming.count(subject) && !pending_.count(where) &&
+            graph.nodes.count(subject) && targetsOurSink(entryKey, value) &&
+            PipeWireGraph::isPlaybackStream(graph.nodes.at(subject)) &&
+            graph.pidOf(graph.nodes.at(subject))) {
             writeTarget(subject, entryKey, nullptr, std::nullopt);
         }
     }
@@ -886,11 +1001,19 @@ OSStatus PipeWireAudioHardware::createProcessTap(const TapDescription& descripti
     auto tap = std::make_unique<Tap>();
     tap->uuid = description.uuid;
     tap->exclusive = description.exclusive;
+    // A process that exited after the store listed it is no fault of the tap's: the tap has
+    // nothing to take by pid then, but still takes the new streams of its app.
+    bool exited = false;
     for (AudioObjectID process : description.processes) {
         if (auto pid = processPid(process)) {
             tap->pids.insert(*pid);
             if (auto it = bundleOf_.find(*pid); it != bundleOf_.end() && it->second) {
                 tap->apps.insert(*it->second);
+            }
+        } else if (auto it = listedApps_.find(process); it != listedApps_.end()) {
+            exited = true;
+            if (it->second.app) {
+                tap->apps.insert(*it->second.app);
             }
         }
     }
@@ -906,7 +1029,7 @@ OSStatus PipeWireAudioHardware::createProcessTap(const TapDescription& descripti
             }
         }
     }
-    if (!tap->exclusive && tap->pids.empty()) {
+    if (!tap->exclusive && tap->pids.empty() && !exited) {
         return audio::kBadObjectError;
     }
     outTap = ids_.idFor(kTapKey + tap->uuid.toString(QUuid::WithoutBraces));
@@ -998,6 +1121,7 @@ OSStatus PipeWireAudioHardware::destroyAggregateDevice(AudioObjectID device) {
     stopAggregate(*it->second);
     aggregates_.erase(it);
     ids_.remove(ids_.keyOf(device).value_or(QString()));
+    std::erase_if(listeners_, [&](const Listener& l) { return l.object == device; });
     return audio::kNoError;
 }
 
@@ -1038,6 +1162,18 @@ std::set<QString> PipeWireAudioHardware::claimedApps(const Tap& tap) {
     return apps;
 }
 
+// Whether a tap of these sources follows on from a pipeline: the global tap follows the global
+// tap; a per-source one shares a process, or an app, whose newcomers wait in the pipeline.
+bool PipeWireAudioHardware::sharesSources(bool exclusive, const std::set<std::int32_t>& pids,
+                                          const std::set<QString>& apps, const Pipeline& pipeline) {
+    return pipeline.exclusive == exclusive &&
+           (exclusive ||
+            std::any_of(pids.begin(), pids.end(),
+                        [&](std::int32_t pid) { return pipeline.pids.count(pid) > 0; }) ||
+            std::any_of(apps.begin(), apps.end(),
+                        [&](const QString& app) { return pipeline.apps.count(app) > 0; }));
+}
+
 // A pipeline given up on the same output device, for the same kind of tap, that plays into
 // every sink the tap's streams belong on: preferably one that already holds some of the tap's
 // streams, so they stay where they are. Loop locked.
@@ -1066,13 +1202,7 @@ PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(
         if (!whole || !servesHomes) {
             continue;
         }
-        // Sharing an app counts too: its newcomers wait in that pipeline.
-        const bool shares =
-            tap.exclusive ||
-            std::any_of(tap.pids.begin(), tap.pids.end(),
-                        [&](std::int32_t pid) { return pipeline->pids.count(pid) > 0; }) ||
-            std::any_of(tap.apps.begin(), tap.apps.end(),
-                        [&](const QString& app) { return pipeline->apps.count(app) > 0; });
+        const bool shares = sharesSources(tap.exclusive, tap.pids, tap.apps, *pipeline);
         if (!best || (shares && !bestShares)) {
             best = pipeline.get();
             bestShares = shares;
@@ -1305,11 +1435,18 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
         pipeline.routing = true;
         reroute();
     }
+    // What it took over from pipelines given up is its now; the rest of theirs can go.
+    if (std::any_of(pipelines_.begin(), pipelines_.end(),
+                    [](const auto& p) { return !p->owned && p->routing; })) {
+        QMetaObject::invokeMethod(
+            mainContext_.get(), [this] { releaseIdlePipelines(); }, Qt::QueuedConnection);
+    }
 }
 
 // Its streams stay where they play; the pipeline goes once its device stops. Loop locked.
 void PipeWireAudioHardware::failPipeline(Pipeline& pipeline, const char* why) {
     pipeline.failed = true;
+    postFailureCheck();
     qCWarning(lkPipeWire) << "a tap on" << pipeline.master() << "could not be made:" << why;
 }
 
@@ -1419,9 +1556,18 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
             failPipeline(*pipeline, "the server did not finish it in time");
         }
     }
+    // A pipeline still being made for the same sources (on another output device) takes the
+    // streams over once it streams: until then they stay in this one, silent, since letting
+    // them go just before would play them on their own sink for a moment.
+    const auto successorUnderWay = [&](const Pipeline& given) {
+        return std::any_of(pipelines_.begin(), pipelines_.end(), [&](const auto& next) {
+            return next->owned && !next->ready && !next->failed &&
+                   sharesSources(next->exclusive, next->pids, next->apps, given);
+        });
+    };
     bool released = false;
     for (auto& pipeline : pipelines_) {
-        if (!pipeline->owned && pipeline->routing) {
+        if (!pipeline->owned && pipeline->routing && !successorUnderWay(*pipeline)) {
             pipeline->routing = false;
             pipeline->free.start();
             released = true;

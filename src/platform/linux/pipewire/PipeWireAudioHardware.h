@@ -34,13 +34,17 @@ class TapNode;
 
 class PipeWireAudioHardware final : public AudioHardware {
 public:
-    // Connects at once; without a server every call fails with a status.
+    // Connects without waiting: the listeners hear of the processes and the device once the
+    // server has answered. Until then, and without a server, every call fails with a status.
     explicit PipeWireAudioHardware(std::int32_t ownPid);
     ~PipeWireAudioHardware() override;
     PipeWireAudioHardware(const PipeWireAudioHardware&) = delete;
     PipeWireAudioHardware& operator=(const PipeWireAudioHardware&) = delete;
 
     bool isConnected() const;
+    // Runs the event loop until connected, for at most `timeout`: for tools and tests that
+    // want the graph before they go on. The program itself never waits.
+    bool waitForConnection(std::chrono::milliseconds timeout);
 
     // Turns the identifier a client reports (absent when it names none) into the one the core
     // keys sources on: the desktop knows the canonical ids and which app a bare process
@@ -98,6 +102,7 @@ private:
         std::uint32_t selector = 0;
         QPointer<QObject> context;
         std::function<void()> callback;
+        bool reported = false;  // a device's failure is told once
     };
     struct Value;  // one property read, before it is copied out
 
@@ -112,11 +117,11 @@ private:
     void deliverChanges();  // main thread
     void notify(bool listChanged, bool deviceChanged);
     bool connectRegistry();
-    bool attach();
     bool beginAttach();
     void continueAttach();
     void abandonAttach();
-    void rememberDelivered();
+    void postFailureCheck();
+    void reportFailedDevices();  // main thread
     void onServerLost();
     void dropServerObjects();
     void scheduleReconnect();
@@ -124,6 +129,8 @@ private:
     void stopAggregate(Aggregate& aggregate);
     OSStatus streamsToMove(const Tap& tap, std::uint32_t tapNode,
                            std::set<std::uint32_t>& out) const;
+    static bool sharesSources(bool exclusive, const std::set<std::int32_t>& pids,
+                              const std::set<QString>& apps, const Pipeline& pipeline);
     Pipeline* idlePipeline(const Tap& tap, const QString& master,
                            const std::set<std::uint32_t>& homes);
     std::set<std::uint32_t> homesOf(const std::set<std::uint32_t>& streams) const;
@@ -177,6 +184,7 @@ private:
     IOProcID nextProc_ = 1;
     std::chrono::milliseconds reconnectDelay_{50};
     std::atomic<bool> deliveryPosted_{false};
+    std::atomic<bool> failureCheckPosted_{false};
     // What the listeners were last told, to report only real changes.
     std::vector<std::pair<AudioObjectID, PipeWireGraph::Process>> lastProcesses_;
     std::optional<QString> lastDefaultSink_;
@@ -186,9 +194,14 @@ private:
     // store acted on it over); before that, by the app the stream resolver names.
     BundleResolver streamResolver_;                            // loop locked
     std::map<std::int32_t, std::optional<QString>> bundleOf_;  // main thread: answers given
-    std::set<std::int32_t> listed_;     // main thread: handed out in this turn
-    bool settlePosted_ = false;         // main thread
-    std::set<std::int32_t> announced_;  // loop locked: the store has seen these
+    struct ListedApp {
+        std::optional<QString> app;
+        bool gone = false;  // its process had gone at the last turn's end
+    };
+    std::map<AudioObjectID, ListedApp> listedApps_;  // main thread: by process object
+    std::set<std::int32_t> listed_;                  // main thread: handed out in this turn
+    bool settlePosted_ = false;                      // main thread
+    std::set<std::int32_t> announced_;               // loop locked: the store has seen these
     std::map<std::int32_t, std::optional<QString>> newcomers_;  // loop locked: resolved
     std::set<QString> excludedApps_;  // main thread: what the global tap last left out
 };

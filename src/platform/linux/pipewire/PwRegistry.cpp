@@ -74,7 +74,7 @@ void PwRegistry::onGlobal(void* data, std::uint32_t id, std::uint32_t, const cha
     if (std::strcmp(type, PW_TYPE_INTERFACE_Client) == 0) {
         PipeWireGraph::Client client;
         readClientProps(client, props);
-        self->placeSandboxed(client);
+        self->placeClient(client);
         self->graph_.clients[id] = client;
         self->bind(id, Kind::Client, type, std::min<std::uint32_t>(version, PW_VERSION_CLIENT));
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
@@ -125,8 +125,21 @@ void PwRegistry::onGlobalRemove(void* data, std::uint32_t id) {
     }
 }
 
+void PwRegistry::forgetServerPid(PipeWireGraph::Client& client,
+                                 const std::map<std::uint32_t, PipeWireGraph::Client>& clients) {
+    const auto pid = client.hostPid();
+    if (!client.serverSide && pid &&
+        std::any_of(clients.begin(), clients.end(), [&](const auto& entry) {
+            return entry.second.serverSide && entry.second.hostPid() == pid;
+        })) {
+        client.pid.reset();
+        client.secPid.reset();
+    }
+}
+
 // A sandboxed pulse client is looked for among the host's processes.
-void PwRegistry::placeSandboxed(PipeWireGraph::Client& client) const {
+void PwRegistry::placeClient(PipeWireGraph::Client& client) const {
+    forgetServerPid(client, graph_.clients);
     if (client.isPulse() && client.pid && sandboxPid_) {
         client.sandboxedPid = sandboxPid_(*client.pid, client.binary);
     }
@@ -194,7 +207,7 @@ void PwRegistry::onClientInfo(void* data, const pw_client_info* info) {
     }
     PipeWireGraph::Client client;
     readClientProps(client, info->props);
-    self->placeSandboxed(client);
+    self->placeClient(client);
     if (client == it->second) {
         return;
     }

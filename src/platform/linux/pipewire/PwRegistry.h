@@ -37,6 +37,11 @@ public:
     // What we keep of a node's or a client's properties (absent keys leave fields unset).
     static void readNodeProps(PipeWireGraph::Node& node, const spa_dict* props);
     static void readClientProps(PipeWireGraph::Client& client, const spa_dict* props);
+    // A pulse client's connection carries pipewire-pulse's own pid until the client names
+    // itself, a moment after it connects: until then a client with the pid of one of the
+    // server's own is no process at all (its pid is cleared), rather than the sound server.
+    static void forgetServerPid(PipeWireGraph::Client& client,
+                                const std::map<std::uint32_t, PipeWireGraph::Client>& clients);
     // A port from its global's properties; false when they do not say which node it is on.
     static bool readPortProps(PipeWireGraph::Port& port, const spa_dict* props);
 
@@ -58,7 +63,7 @@ private:
                                   const char* type, const char* value);
 
     void bind(std::uint32_t id, Kind kind, const char* type, std::uint32_t version);
-    void placeSandboxed(PipeWireGraph::Client& client) const;
+    void placeClient(PipeWireGraph::Client& client) const;
 
     PwThreadLoop& loop_;
     std::function<void()> changed_;

@@ -101,6 +101,44 @@ private slots:
         QCOMPARE(client.hostPid(), std::optional<std::int32_t>(api.isEmpty() ? 18203 : 2));
     }
 
+    // A pulse client caught between connecting and naming itself shows pipewire-pulse's own
+    // pid (2270 here) on its connection: it is no process yet, and never the sound server.
+    void clientsWithTheServersPid_data() {
+        QTest::addColumn<QByteArray>("binary");
+        QTest::addColumn<QByteArray>("api");
+        QTest::addColumn<QByteArray>("pid");
+        QTest::addColumn<std::optional<std::int32_t>>("hostPid");
+        QTest::newRow("its global, before its first info")
+            << QByteArray() << QByteArray() << QByteArray() << std::optional<std::int32_t>();
+        QTest::newRow("connected, not named yet")
+            << QByteArray("pipewire") << QByteArray("pipewire-pulse") << QByteArray("2270")
+            << std::optional<std::int32_t>();
+        QTest::newRow("named") << QByteArray("paplay") << QByteArray("pipewire-pulse")
+                               << QByteArray("4711") << std::optional<std::int32_t>(4711);
+    }
+    void clientsWithTheServersPid() {
+        QFETCH(QByteArray, binary);
+        QFETCH(QByteArray, api);
+        QFETCH(QByteArray, pid);
+        QFETCH(std::optional<std::int32_t>, hostPid);
+        std::map<std::uint32_t, PipeWireGraph::Client> clients;
+        Props server{{"application.process.id", "2270"},
+                     {"pipewire.sec.pid", "2270"},
+                     {"application.process.binary", "pipewire"}};
+        PwRegistry::readClientProps(clients[34], &server.dict);
+        Props props{{"application.process.id", pid.constData()},
+                    {"pipewire.sec.pid", "2270"},
+                    {"application.process.binary", binary.constData()},
+                    {"client.api", api.constData()}};
+        PipeWireGraph::Client client;
+        PwRegistry::readClientProps(client, &props.dict);
+        PwRegistry::forgetServerPid(client, clients);
+        QCOMPARE(client.hostPid(), hostPid);
+        // The server's own client keeps its pid.
+        PwRegistry::forgetServerPid(clients[34], clients);
+        QCOMPARE(clients[34].hostPid(), std::optional<std::int32_t>(2270));
+    }
+
     void loopbackEndsAreVirtual() {
         Props props{{"media.class", "Stream/Output/Audio"},
                     {"node.link-group", "loopback-18235-18"},
