@@ -1,5 +1,6 @@
 // Taps against a real PipeWire: what the speakers get while an app is tapped, after stop,
-// across a gain change, with a global tap, and when a stream refuses to move.
+// across a gain change, with a global tap, beside another tap that comes and goes, and when a
+// stream refuses to move.
 #include <unistd.h>
 #include <QtTest>
 
@@ -224,6 +225,50 @@ private slots:
         const double both = rig.waitLevel([](double l) { return l > 0.36; });
         QVERIFY2(std::abs(both - std::hypot(AudioRig::kFullRms, AudioRig::kFullRms * 0.25)) < 0.01,
                  qPrintable(QString::number(both)));
+    }
+
+    // Every tap runs in the one filter node of ours: a tap that goes, its ports kept for the
+    // next, leaves another tap's level alone, and the next one plays its own app only.
+    void tapsComeAndGoWithoutTouchingEachOther() {
+        constexpr double kFull = AudioRig::kFullRms;
+        AudioRig rig;
+        rig.record();
+        QProcess* first = rig.play(rig.tone(440));
+        QProcess* second = rig.play(rig.tone(1000));
+        const AudioObjectID a = AudioRig::playingObject(*hw_, first);
+        const AudioObjectID b = AudioRig::playingObject(*hw_, second);
+        QVERIFY(a != 0 && b != 0);
+        AppVolumeTap kept(*hw_, {a}, output(), false, 0.25f);
+        kept.start();
+        QVERIFY(AudioRig::waitHeard(kept));
+        {
+            AppVolumeTap going(*hw_, {b}, output(), false, 0.5f);
+            going.start();
+            QVERIFY(AudioRig::waitHeard(going));
+            const double both = rig.levelAhead();
+            QVERIFY2(std::abs(both - std::hypot(kFull * 0.25, kFull * 0.5)) < 0.01,
+                     qPrintable(QString::number(both)));
+        }
+        // The second tap's sink and ports go after a while; the first plays on meanwhile.
+        double worst = 0;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < PipeWireAudioHardware::kLingerMs + 1500) {
+            const auto meter = hw_->outputLevel(a);
+            QVERIFY(meter.has_value());
+            worst = std::max(worst, std::abs(double(*meter) - kFull * 0.25));
+            QTest::qWait(10);
+        }
+        QVERIFY2(worst < 0.01, qPrintable(QString::number(worst)));
+        const double after = rig.levelAhead();
+        QVERIFY2(std::abs(after - std::hypot(kFull * 0.25, kFull)) < 0.01,
+                 qPrintable(QString::number(after)));
+
+        AppVolumeTap next(*hw_, {b}, output(), false, 0.0f);
+        next.start();
+        QVERIFY(AudioRig::waitHeard(next));
+        const double only = rig.levelAhead();
+        QVERIFY2(std::abs(only - kFull * 0.25) < 0.01, qPrintable(QString::number(only)));
     }
 
     void unmovableStreamFailsTheTapAndKeepsPlaying() {

@@ -14,6 +14,7 @@
 #include "platform/linux/pipewire/PwThreadLoop.h"
 #include "platform/linux/pipewire/SandboxPid.h"
 #include "platform/linux/pipewire/TapFilter.h"
+#include "platform/linux/pipewire/TapNode.h"
 #include "platform/linux/pipewire/TapRouting.h"
 #include "platform/linux/pipewire/TapSink.h"
 
@@ -1320,10 +1321,8 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         if (index >= kMaxTaps) {
             return fail(audio::kIllegalOperationError);
         }
-        const QString group =
-            pipeline.legs.empty() ? tapNodeName(index) : pipeline.legs.front().sink->name();
         pipeline.legs.push_back(Pipeline::Leg{
-            name, node, index, std::make_unique<TapSink>(*loop_, tapNodeName(index), group)});
+            name, node, index, std::make_unique<TapSink>(*loop_, tapNodeName(index))});
         pipeline.legs.back().sink->setOnChange([this] { advancePipelines(); });
     }
     // The rest follows as the server answers (advancePipeline); the main thread does not
@@ -1370,16 +1369,12 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
     }
     if (!pipeline.filter) {
         TapFilter::Config config;
-        config.name = pipeline.legs.front().sink->name();
         for (const auto& leg : pipeline.legs) {
             TapFilter::Leg out;
             out.tapNode = *leg.sinkNode();
             out.sinkNode = leg.node;
             out.sinkPorts = graph.nodes.count(leg.node) ? graph.audioPorts(leg.node, false)
                                                         : decltype(out.sinkPorts){};
-            for (std::uint32_t port : out.sinkPorts) {
-                out.sinkChannels.push_back(graph.ports.at(port).channel);
-            }
             if (out.sinkPorts.empty()) {
                 return failPipeline(pipeline, "its output device has gone");
             }
@@ -1389,7 +1384,18 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
         config.deviceInputs = master.mediaClass.startsWith(QLatin1String("Audio/Duplex"))
                                   ? std::max(master.channels, 1)
                                   : 0;
-        pipeline.filter = std::make_unique<TapFilter>(*loop_, std::move(config));
+        // Every tap runs in the one node: a node that failed is left to the taps in it.
+        std::shared_ptr<TapNode> node = tapNode_.lock();
+        if (!node || node->failed()) {
+            node = std::make_shared<TapNode>(*loop_);
+            tapNode_ = node;
+            // Told of changes only once connecting is over: it reports its first state at once.
+            if (!node->connect()) {
+                return failPipeline(pipeline, "the server refused its filter");
+            }
+            node->setOnChange([this] { advancePipelines(); });
+        }
+        pipeline.filter = std::make_unique<TapFilter>(std::move(node), std::move(config));
         pipeline.filter->setOnChange([this] { advancePipelines(); });
         pipeline.filter->setBlock(pipeline.block);
         if (!pipeline.filter->connect()) {
@@ -1412,11 +1418,8 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
                 return;
             }
         }
-        if (graph.audioPorts(*node, false).size() !=
-                pipeline.legs.size() * std::size_t(TapFilter::kTapChannels) ||
-            graph.audioPorts(*node, true).size() != filter.outputCount()) {
-            return;
-        }
+        // Our own ports need no wait: the server made them before it reads the links, which
+        // follow on the same connection.
         pipeline.linked = true;
         if (!filter.link(tapPorts)) {
             return failPipeline(pipeline, "the server refused its links");

@@ -30,6 +30,7 @@ class PwThreadLoop;
 class PwRegistry;
 class TapSink;
 class TapFilter;
+class TapNode;
 
 class PipeWireAudioHardware final : public AudioHardware {
 public:
@@ -163,6 +164,8 @@ private:
     // the next one: a tap replaced because its processes changed takes over its
     // predecessor's pipeline, so the tapped streams never leave it.
     std::vector<std::unique_ptr<Pipeline>> pipelines_;
+    // The filter node every pipeline's taps run in; it goes with the last of them.
+    std::weak_ptr<TapNode> tapNode_;
     QTimer reaper_;
     // Reconnecting never waits: the connection's round trips are polled for, and an attempt
     // the server leaves unanswered is given up.

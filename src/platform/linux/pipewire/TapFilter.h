@@ -1,11 +1,11 @@
-// The aggregate device at work: one filter node of ours whose input ports are linked from tap
-// sinks' monitors and whose output ports are linked to real sinks, so the tapped audio passes
-// our process once per cycle, in the same cycle it was played. A tap whose streams belong on
-// several real sinks has one leg per sink (a tap sink and the real sink's ports), all in the
-// same node, so its IO block still runs once per cycle and each stream stays on its own sink.
-// The IO block runs in the filter's process callback on PipeWire's real-time thread, over
-// buffer lists that point straight into the ports' own buffers (one mono buffer per port, no
-// copies). Construct, connect, link and destroy with the loop locked.
+// The aggregate device at work: one tap's section of the shared filter node (TapNode), with
+// input ports linked from tap sinks' monitors and output ports linked to real sinks, so the
+// tapped audio passes our process once per cycle, in the same cycle it was played. A tap whose
+// streams belong on several real sinks has one leg per sink (a tap sink and the real sink's
+// ports), all in the same tap, so its IO block still runs once per cycle and each stream stays
+// on its own sink. The IO block runs in the node's process callback on PipeWire's real-time
+// thread, over buffer lists that point straight into the ports' own buffers (one mono buffer
+// per port, no copies). Construct, connect, link and destroy with the loop locked.
 #pragma once
 
 #include <pipewire/filter.h>
@@ -23,10 +23,9 @@
 
 #include "platform/AudioHardware.h"
 #include "platform/linux/pipewire/PwProxy.h"
+#include "platform/linux/pipewire/TapNode.h"
 
 namespace lk {
-
-class PwThreadLoop;
 
 class TapFilter {
 public:
@@ -35,10 +34,8 @@ public:
         std::uint32_t tapNode = 0;
         std::uint32_t sinkNode = 0;
         std::vector<std::uint32_t> sinkPorts;  // the real sink's input ports, in order
-        std::vector<QString> sinkChannels;     // their audio.channel, same order
     };
     struct Config {
-        QString name;  // the node name derives from it; also the node group
         // The tap's output device first. The IO block sees every leg at once: the leg's tap
         // channels repeated across as many input channels as the leg has outputs, so output
         // channel i always plays input channel i after the device's own.
@@ -46,22 +43,22 @@ public:
         int deviceInputs = 0;  // leading input channels that stand for the device's own inputs
     };
 
-    explicit TapFilter(PwThreadLoop& loop, Config config);
+    TapFilter(std::shared_ptr<TapNode> node, Config config);
     // Fences the real-time callback first: once the destructor runs, no cycle is in flight and
-    // none starts.
+    // none starts; its ports go back to the node.
     ~TapFilter();
     TapFilter(const TapFilter&) = delete;
     TapFilter& operator=(const TapFilter&) = delete;
 
-    // Exports the node with its ports; nodeId() follows once the server has it.
+    // Takes its ports from the node and joins its cycle.
     bool connect();
-    std::optional<std::uint32_t> nodeId() const { return nodeId_; }
+    std::optional<std::uint32_t> nodeId() const { return node_->nodeId(); }
     // Links each leg's tap sink monitor ports (FL, FR; `tapPorts`, one entry per leg) to our
     // inputs and our outputs to its real sink.
     bool link(const std::vector<std::vector<std::uint32_t>>& tapPorts);
     bool isStreaming() const;
-    bool failed() const { return failed_; }
-    // Called on the PipeWire thread, loop locked, after the node's state or a link changed.
+    bool failed() const { return failed_ || node_->failed(); }
+    // Called on the PipeWire thread, loop locked, after a link changed.
     void setOnChange(std::function<void()> action) { onChange_ = std::move(action); }
     // RMS of what the IO block played, averaged over the last few cycles; any thread.
     float outputLevel() const;
@@ -75,11 +72,13 @@ public:
     // starts with it, before anything that makes the server take the buffers back.
     void quiesce();
 
-    static QString inputPortName(std::size_t leg, int channel);
     std::size_t outputCount() const;
     static constexpr int kTapChannels = 2;
     // Largest buffer handled per cycle, in frames.
     static constexpr std::uint32_t kMaxFrames = 8192;
+
+    // One cycle of this tap, from the node's callback. Real-time.
+    void process(spa_io_position* position) noexcept;
 
 private:
     struct Link {
@@ -87,37 +86,18 @@ private:
         PwProxy proxy;
         bool bound = false;
     };
-    // Lives in the port data PipeWire allocates for each port. The server swaps a port's
-    // buffers from the PipeWire thread, unmapping the old ones while the data thread may be
-    // using them; a cycle only touches a port whose buffers are known to be mapped.
-    struct PortState {
-        TapFilter* owner = nullptr;
-        std::atomic<bool> usable{false};
-    };
-
-    static void onStateChanged(void* data, pw_filter_state old, pw_filter_state state,
-                               const char* error);
-    static void onProcess(void* data, spa_io_position* position);
-    static void onAddBuffer(void* data, void* portData, pw_buffer* buffer);
-    static void onRemoveBuffer(void* data, void* portData, pw_buffer* buffer);
     static void onLinkBound(void* data, std::uint32_t globalId);
     static void onLinkError(void* data, int seq, int res, const char* message);
 
     bool addLink(std::uint32_t outNode, const QByteArray& outPort, std::uint32_t inNode,
                  const QByteArray& inPort);
-    // Returns once the data loop has finished any cycle it was in.
-    void fence();
-    void process(spa_io_position* position) noexcept;
 
-    PwThreadLoop& loop_;
+    std::shared_ptr<TapNode> node_;  // outlives everything below
     Config config_;
-    pw_filter* filter_ = nullptr;
-    spa_hook hook_{};
-    bool listening_ = false;
-    bool streaming_ = false;
     bool failed_ = false;
-    std::optional<std::uint32_t> nodeId_;
+    bool joined_ = false;
     std::vector<std::unique_ptr<Link>> links_;
+    std::vector<QByteArray> inNames_;   // kTapChannels per leg
     std::vector<QByteArray> outNames_;  // every leg's, in order
     std::function<void()> onChange_;
 

@@ -4,16 +4,14 @@
 
 namespace lk {
 
-TapSink::TapSink(PwThreadLoop& loop, const QString& name, const QString& group)
-    : loop_(loop), name_(name) {
+TapSink::TapSink(PwThreadLoop& loop, const QString& name) : loop_(loop), name_(name) {
     const QByteArray nodeName = name.toUtf8();
-    const QByteArray groupName = group.toUtf8();
     pw_properties* props = pw_properties_new(
         PW_KEY_FACTORY_NAME, "support.null-audio-sink", PW_KEY_NODE_NAME, nodeName.constData(),
         PW_KEY_NODE_DESCRIPTION, "Larkspindle", PW_KEY_MEDIA_CLASS, "Audio/Sink",
         PW_KEY_OBJECT_LINGER, "false", PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "0",
-        PW_KEY_PRIORITY_DRIVER, "0", PW_KEY_NODE_GROUP, groupName.constData(), "audio.position",
-        "[ FL FR ]", "monitor.channel-volumes", "false", nullptr);
+        PW_KEY_PRIORITY_DRIVER, "0", "audio.position", "[ FL FR ]", "monitor.channel-volumes",
+        "false", nullptr);
     auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(
         loop_.core(), "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
     pw_properties_free(props);

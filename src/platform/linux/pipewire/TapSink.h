@@ -15,8 +15,9 @@ class PwThreadLoop;
 
 class TapSink {
 public:
-    // `group` is the node group its filter joins.
-    TapSink(PwThreadLoop& loop, const QString& name, const QString& group);
+    // In no node group: the taps' filter runs all the time, and a sink grouped with it would
+    // be scheduled before the session manager has configured it.
+    TapSink(PwThreadLoop& loop, const QString& name);
     ~TapSink();
     TapSink(const TapSink&) = delete;
     TapSink& operator=(const TapSink&) = delete;

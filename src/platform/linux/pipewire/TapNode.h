@@ -1,0 +1,96 @@
+// The one filter node every tap runs in, so the server wakes us once per cycle whatever the
+// number of taps. Each tap (TapFilter) takes ports from the node and joins the node's plan:
+// the list of taps the real-time callback runs, published whole and swapped in atomically, the
+// old one freed only after the data thread has finished any cycle that could still read it.
+// A port a tap gives back is kept, unlinked, for the next tap: the filter's own cycle walks
+// its port list without a lock, so a port is never removed from a running node; all go with
+// the node, which goes with the last tap holding it. Construct, connect and destroy with the
+// loop locked.
+#pragma once
+
+#include <pipewire/filter.h>
+#include <pipewire/pipewire.h>
+
+#include <QByteArray>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lk {
+
+class PwThreadLoop;
+class TapFilter;
+
+class TapNode {
+public:
+    explicit TapNode(PwThreadLoop& loop);
+    ~TapNode();
+    TapNode(const TapNode&) = delete;
+    TapNode& operator=(const TapNode&) = delete;
+
+    // Exports the node, without ports; nodeId() follows once the server has it.
+    bool connect();
+    std::optional<std::uint32_t> nodeId() const { return nodeId_; }
+    bool isStreaming() const { return streaming_; }
+    bool failed() const { return failed_; }
+    PwThreadLoop& loop() const { return loop_; }
+    // Called on the PipeWire thread, loop locked, after the node's state changed.
+    void setOnChange(std::function<void()> action) { onChange_ = std::move(action); }
+
+    struct Port {
+        void* data = nullptr;  // null when the filter refused it
+        QByteArray name;       // unique in the node: links find it by name
+    };
+    // A mono float port, unlinked: one given back before, else a new one.
+    Port takePort(pw_direction direction);
+    // Back for the next tap once its links are gone; its tap no longer touches it.
+    void givePort(pw_direction direction, Port port);
+    // The next buffer of `port`, unless the server is taking its buffers back. Real-time.
+    static pw_buffer* dequeue(void* port) noexcept;
+
+    // Joins or leaves the plan; when leave() returns no cycle runs `tap` any more.
+    void join(TapFilter* tap);
+    void leave(TapFilter* tap);
+
+    // Returns once the data loop has finished any cycle it was in.
+    void fence();
+
+private:
+    // Lives in the port data PipeWire allocates for each port. The server swaps a port's
+    // buffers from the PipeWire thread, unmapping the old ones while the data thread may be
+    // using them; a cycle only touches a port whose buffers are known to be mapped.
+    struct PortState {
+        TapNode* owner = nullptr;
+        std::atomic<bool> usable{false};
+    };
+    struct Plan {
+        std::vector<TapFilter*> taps;
+    };
+
+    static void onStateChanged(void* data, pw_filter_state old, pw_filter_state state,
+                               const char* error);
+    static void onProcess(void* data, spa_io_position* position);
+    static void onAddBuffer(void* data, void* portData, pw_buffer* buffer);
+    static void onRemoveBuffer(void* data, void* portData, pw_buffer* buffer);
+
+    void publish();
+
+    PwThreadLoop& loop_;
+    pw_filter* filter_ = nullptr;
+    spa_hook hook_{};
+    bool listening_ = false;
+    bool streaming_ = false;
+    bool failed_ = false;
+    std::optional<std::uint32_t> nodeId_;
+    std::function<void()> onChange_;
+    std::vector<Port> free_[2];               // by direction: given back, for the next tap
+    std::uint32_t made_[2] = {0, 0};          // ports ever made, by direction
+    std::vector<TapFilter*> members_;         // main thread: the taps of the next plan
+    std::unique_ptr<Plan> current_;           // what plan_ points at
+    std::atomic<const Plan*> plan_{nullptr};  // real-time side reads only this
+};
+
+}  // namespace lk
