@@ -22,8 +22,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "OwnCpu.h"
@@ -54,33 +56,46 @@ void wait(int ms) {
     loop.exec();
 }
 
-// Records the longest gap between two ticks of a 16 ms timer.
+// Records the longest gap between two ticks of a 16 ms timer, as a frame clock would see it,
+// and beside it the longest time the loop served nothing: a 1 ms timer's longest gap less its
+// interval (the 16 ms gap alone cannot tell a 4 ms stall just before a tick from a 20 ms one).
 class StallMeter {
 public:
     StallMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(16);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (last_.isValid()) {
-                longest_ = std::max(longest_, last_.nsecsElapsed() / 1000);
-            }
-            last_.start();
-        });
+        watch(frame_, 16);
+        watch(fine_, 1);
     }
     void start() {
-        longest_ = 0;
-        last_.start();
-        timer_.start();
+        for (Tick* tick : {&frame_, &fine_}) {
+            tick->longest = 0;
+            tick->last.start();
+            tick->timer.start();
+        }
     }
-    qint64 stopMicros() {
-        timer_.stop();
-        return longest_;
+    // The 16 ms timer's longest gap and the longest stall, in ms.
+    std::pair<double, double> stop() {
+        frame_.timer.stop();
+        fine_.timer.stop();
+        return {double(frame_.longest) / 1000,
+                double(std::max<qint64>(0, fine_.longest - 1000)) / 1000};
     }
 
 private:
-    QTimer timer_;
-    QElapsedTimer last_;
-    qint64 longest_ = 0;
+    struct Tick {
+        QTimer timer;
+        QElapsedTimer last;
+        qint64 longest = 0;
+    };
+    static void watch(Tick& tick, int ms) {
+        tick.timer.setTimerType(Qt::PreciseTimer);
+        tick.timer.setInterval(ms);
+        QObject::connect(&tick.timer, &QTimer::timeout, [&tick] {
+            tick.longest = std::max(tick.longest, tick.last.nsecsElapsed() / 1000);
+            tick.last.start();
+        });
+    }
+    Tick frame_;
+    Tick fine_;
 };
 
 }  // namespace
@@ -189,10 +204,11 @@ int main(int argc, char** argv) {
         longestStop = std::max(longestStop, step.nsecsElapsed() / 1000);
         wait(PipeWireAudioHardware::kLingerMs + 1000);
     }
+    const auto [startGap, startStall] = meter.stop();
     std::printf(
-        "FIGURE longest main-loop gap, ten taps started from nothing and stopped: %.1f ms "
-        "(starting the ten took at most %.1f ms, stopping them %.1f ms)\n",
-        double(meter.stopMicros()) / 1000, double(longestStart) / 1000, double(longestStop) / 1000);
+        "FIGURE longest main-loop gap, ten taps started from nothing and stopped: %.1f ms, "
+        "longest stall %.1f ms (starting the ten took at most %.1f ms, stopping them %.1f ms)\n",
+        startGap, startStall, double(longestStart) / 1000, double(longestStop) / 1000);
     {
         auto taps = startTaps(10);
         wait(300);
@@ -209,8 +225,11 @@ int main(int argc, char** argv) {
             taps = std::move(next);
             wait(50);
         }
-        std::printf("FIGURE longest main-loop gap, ten running taps replaced 20 times: %.1f ms\n",
-                    double(meter.stopMicros()) / 1000);
+        const auto [gap, stall] = meter.stop();
+        std::printf(
+            "FIGURE longest main-loop gap, ten running taps replaced 20 times: %.1f ms, longest "
+            "stall %.1f ms\n",
+            gap, stall);
     }
     wait(PipeWireAudioHardware::kLingerMs + 1000);
     meter.start();
@@ -225,8 +244,11 @@ int main(int argc, char** argv) {
         kill(pid_t(daemon), SIGCONT);
         wait(1000);
     }
-    std::printf("FIGURE longest main-loop gap with the daemon stopped for 5 s: %.1f ms\n",
-                double(meter.stopMicros()) / 1000);
+    const auto [stoppedGap, stoppedStall] = meter.stop();
+    std::printf(
+        "FIGURE longest main-loop gap with the daemon stopped for 5 s: %.1f ms, longest stall "
+        "%.1f ms\n",
+        stoppedGap, stoppedStall);
     for (auto& p : players) {
         p->kill();
         p->waitForFinished();
@@ -242,15 +264,16 @@ int main(int argc, char** argv) {
         PipeWireAudioHardware late(::getpid());
         const qint64 constructed = made.elapsed();
         wait(5000);
-        const double gap = double(meter.stopMicros()) / 1000;
+        const auto [gap, stall] = meter.stop();
         kill(pid_t(daemon), SIGCONT);
         QElapsedTimer resumed;
         resumed.start();
         const bool connected = late.waitForConnection(std::chrono::seconds(5));
         std::printf(
             "FIGURE starting with the daemon stopped: constructor %lld ms, longest "
-            "main-loop gap over 5 s %.1f ms; connected %d, %lld ms after SIGCONT\n",
-            constructed, gap, int(connected), resumed.elapsed());
+            "main-loop gap over 5 s %.1f ms, longest stall %.1f ms; connected %d, %lld ms after "
+            "SIGCONT\n",
+            constructed, gap, stall, int(connected), resumed.elapsed());
     }
 
     // A socket that takes connections and never answers, as a hung server would.
@@ -274,8 +297,11 @@ int main(int argc, char** argv) {
                     made.elapsed(), int(unanswered.isConnected()));
         meter.start();
         wait(5000);
-        std::printf("FIGURE longest main-loop gap while reconnecting to it for 5 s: %.1f ms\n",
-                    double(meter.stopMicros()) / 1000);
+        const auto [gap, stall] = meter.stop();
+        std::printf(
+            "FIGURE longest main-loop gap while reconnecting to it for 5 s: %.1f ms, longest "
+            "stall %.1f ms\n",
+            gap, stall);
     }
     qunsetenv("PIPEWIRE_REMOTE");
     close(silent);
