@@ -337,7 +337,9 @@ private slots:
         const qint64 before = phase(beforeFrom);
         const qint64 after = phase(afterFrom);
         QVERIFY(before >= 0 && after >= 0);
-        const qint64 added = ((after - before) % 4800 + 4800) % 4800;
+        // Pulses repeat every 4800 frames: the shift is taken within half that, either way (a
+        // tap may also take a quantum off the way the stream played before).
+        const qint64 added = ((after - before) % 4800 + 4800 + 2400) % 4800 - 2400;
         qInfo("FIGURE added latency at quantum %d: %lld frames = %.2f quanta = %.2f ms", quantum,
               added, double(added) / quantum, added * 1000.0 / AudioRig::kRate);
         QVERIFY(added <= 2 * quantum);

@@ -29,6 +29,9 @@ const QString kSinkKey = QStringLiteral("sink:");
 const QString kTapKey = QStringLiteral("tap:");
 const QString kAggregateKey = QStringLiteral("aggregate:");
 const QString kTapPrefix = QStringLiteral("larkspindle.tap.");
+// The one silent sink every tapped stream is routed to: the session manager links each
+// stream somewhere, and there it is heard by nobody, while we link its ports to its tap.
+const QString kCatchName = kTapPrefix + QStringLiteral("catch");
 constexpr auto kServerTimeout = 2000ms;
 // Back-off between connection attempts while the server is away: short, as a restart takes
 // well under a second and the taps must be back soon after.
@@ -51,21 +54,20 @@ struct PipeWireAudioHardware::Tap {
     std::set<QString> taken;
 };
 
-// Tap sinks with one filter that plays each into its real sink: the first into the tap's
-// output device, any other into a sink some of the tap's streams belong on. While an aggregate
-// device runs on it, its streams are routed into the sinks and the device's IO block plays
-// them; between two devices it plays silence and keeps them, then lets them go and finally
-// goes itself.
+// One tap's section of the filter node, with a leg per real sink its streams play into: the
+// first the tap's output device, any other a sink some of the tap's streams belong on. While an
+// aggregate device runs on it, its streams are routed into the catch sink, their ports linked
+// to its leg's inputs, and the device's IO block plays them; between two devices it plays
+// silence and keeps them, then lets them go and finally goes itself.
 struct PipeWireAudioHardware::Pipeline {
     struct Leg {
         QString name;            // the real sink's node name
         std::uint32_t node = 0;  // and its node id
-        int index = 0;           // of the tap sink's name
-        std::unique_ptr<TapSink> sink;
-        std::optional<std::uint32_t> sinkNode() const {
-            return sink ? sink->nodeId() : std::nullopt;
-        }
     };
+    std::shared_ptr<TapSink> catcher;  // shared by every pipeline
+    std::optional<std::uint32_t> catchNode() const {
+        return catcher ? catcher->nodeId() : std::nullopt;
+    }
     bool exclusive = false;
     std::set<std::int32_t> pids;
     std::set<QString> apps;  // a newcomer of these is claimed (per-source) or left out (global)
@@ -171,10 +173,6 @@ bool PipeWireAudioHardware::waitForConnection(std::chrono::milliseconds timeout)
         turn.exec();
     }
     return isConnected();
-}
-
-QString PipeWireAudioHardware::tapNodeName(int index) {
-    return kTapPrefix + QString::number(index);
 }
 
 // --- properties
@@ -534,12 +532,8 @@ void PipeWireAudioHardware::reportFailedDevices() {
             if (aggregate->running == 0 || !pipeline) {
                 continue;
             }
-            const bool sinkGone =
-                pipeline->ready &&
-                std::any_of(pipeline->legs.begin(), pipeline->legs.end(), [&](const auto& leg) {
-                    const auto node = leg.sinkNode();
-                    return !node || !graph.nodes.count(*node);
-                });
+            const auto catchNode = pipeline->catchNode();
+            const bool sinkGone = pipeline->ready && (!catchNode || !graph.nodes.count(*catchNode));
             if (aggregate->failure == audio::kNoError &&
                 (pipeline->failed || (pipeline->filter && pipeline->filter->failed()) ||
                  sinkGone)) {
@@ -781,20 +775,15 @@ bool PipeWireAudioHardware::targetsOurSink(const QString& key,
         return value.value.startsWith(kTapPrefix);
     }
     const bool bySerial = key == QLatin1String("target.object");
-    for (const auto& pipeline : pipelines_) {
-        for (const auto& leg : pipeline->legs) {
-            if (!leg.sinkNode()) {
-                continue;
-            }
-            const std::uint32_t node = *leg.sinkNode();
-            auto it = graph.nodes.find(node);
-            if (bySerial ? (it != graph.nodes.end() && number == it->second.serial)
-                         : number == node) {
-                return true;
-            }
+    return std::any_of(pipelines_.begin(), pipelines_.end(), [&](const auto& pipeline) {
+        const auto node = pipeline->catchNode();
+        if (!node) {
+            return false;
         }
-    }
-    return false;
+        auto it = graph.nodes.find(*node);
+        return bySerial ? (it != graph.nodes.end() && number == it->second.serial)
+                        : number == *node;
+    });
 }
 
 // The real sink a stream belongs on, unless it follows the default: for a stream we moved,
@@ -828,22 +817,17 @@ std::optional<std::uint32_t> PipeWireAudioHardware::defaultSinkNode() const {
     return name ? graph.nodeNamed(*name) : std::nullopt;
 }
 
-// What the routing rules see of a pipeline; absent while its first tap sink is not there.
-// Loop locked.
-std::optional<TapRouting::Tap> PipeWireAudioHardware::routeOf(const Pipeline& pipeline) const {
-    const PipeWireGraph& graph = registry_->graph();
-    if (pipeline.legs.empty()) {
+// What the routing rules see of a pipeline, its legs numbered from `first` on; absent while
+// its catch sink is not there. Loop locked.
+std::optional<TapRouting::Tap> PipeWireAudioHardware::routeOf(const Pipeline& pipeline,
+                                                              std::uint32_t first) const {
+    const auto catchNode = pipeline.catchNode();
+    if (pipeline.legs.empty() || !catchNode || !registry_->graph().nodes.count(*catchNode)) {
         return std::nullopt;
     }
-    const auto first = pipeline.legs.front().sinkNode();
-    if (!first || !graph.nodes.count(*first)) {
-        return std::nullopt;
-    }
-    TapRouting::Tap route{*first, pipeline.pids, pipeline.exclusive, pipeline.apps, {}};
-    for (const auto& leg : pipeline.legs) {
-        if (const auto node = leg.sinkNode(); node && graph.nodes.count(*node)) {
-            route.legs.emplace(leg.node, *node);
-        }
+    TapRouting::Tap route{first, pipeline.pids, pipeline.exclusive, pipeline.apps, {}};
+    for (std::uint32_t l = 0; l < pipeline.legs.size(); ++l) {
+        route.legs.emplace(pipeline.legs[l].node, first + l);
     }
     return route;
 }
@@ -888,24 +872,33 @@ void PipeWireAudioHardware::reroute() {
         moved.sinkNode = 0;
     }
     // Running pipelines first: a stream claimed by a new one and by one given up goes to the
-    // new one.
+    // new one. The rules place a stream in one leg of one pipeline.
     std::vector<TapRouting::Tap> routes;
+    std::vector<std::pair<Pipeline*, std::uint32_t>> legs;  // by place: pipeline and leg
     for (bool owned : {true, false}) {
         for (const auto& pipeline : pipelines_) {
             if (pipeline->owned == owned && pipeline->routing) {
-                if (auto route = routeOf(*pipeline)) {
+                if (auto route = routeOf(*pipeline, std::uint32_t(legs.size()))) {
                     routes.push_back(std::move(*route));
+                    for (std::uint32_t l = 0; l < pipeline->legs.size(); ++l) {
+                        legs.emplace_back(pipeline.get(), l);
+                    }
                 }
             }
         }
     }
-    auto wanted = TapRouting::wanted(
+    auto placed = TapRouting::wanted(
         graph, routes, ownPid_, kTapPrefix, [this](std::int32_t pid) { return newcomerApp(pid); },
         [this](std::uint32_t stream) { return homeOf(stream); });
     // A stream that refuses to move is left where it plays.
-    std::erase_if(wanted, [&](const auto& entry) {
+    std::erase_if(placed, [&](const auto& entry) {
         return graph.nodes.at(entry.first).dontReconnect && !moved_.count(entry.first);
     });
+    // Stream → the catch sink it is sent to.
+    std::map<std::uint32_t, std::uint32_t> wanted;
+    for (const auto& [stream, place] : placed) {
+        wanted.emplace(stream, *legs[place].first->catchNode());
+    }
     // What a pipeline still being made will take stays where it is meanwhile (in the tap it
     // is leaving, silent): let go now, it would play on its own sink until that one streams.
     // Only while some pipeline still routes: on quitting, none does, and everything goes.
@@ -976,6 +969,26 @@ void PipeWireAudioHardware::reroute() {
             PipeWireGraph::isPlaybackStream(graph.nodes.at(subject)) &&
             graph.pidOf(graph.nodes.at(subject))) {
             writeTarget(subject, entryKey, nullptr, std::nullopt);
+        }
+    }
+    // A stream feeds its leg once the session manager has linked it to the catch sink: not
+    // before, while it still plays on its own sink (it would be heard twice), and no longer
+    // once it is linked anywhere else. A stream let go above loses its feed in the same step
+    // as its move back.
+    std::map<Pipeline*, std::set<TapFilter::Feed>> feeds;
+    for (const auto& [stream, place] : placed) {
+        const auto& [pipeline, leg] = legs[place];
+        if (!graph.isLinked(stream, *pipeline->catchNode())) {
+            continue;
+        }
+        for (const auto& [port, channel] : TapRouting::inputsOf(graph, stream)) {
+            feeds[pipeline].insert(TapFilter::Feed{
+                stream, port, leg * std::uint32_t(TapFilter::kTapChannels) + channel});
+        }
+    }
+    for (const auto& pipeline : pipelines_) {
+        if (pipeline->filter) {
+            pipeline->filter->feed(feeds[pipeline.get()]);
         }
     }
 }
@@ -1189,12 +1202,12 @@ PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(
             continue;
         }
         // One still being made is as good: it routes once it streams.
-        const bool whole = std::all_of(
-            pipeline->legs.begin(), pipeline->legs.end(), [&](const Pipeline::Leg& leg) {
-                const auto node = leg.sinkNode();
-                return (!pipeline->ready || (node && graph.nodes.count(*node))) &&
-                       graph.nodeNamed(leg.name) == leg.node;
-            });
+        const auto catchNode = pipeline->catchNode();
+        const bool whole = (!pipeline->ready || (catchNode && graph.nodes.count(*catchNode))) &&
+                           std::all_of(pipeline->legs.begin(), pipeline->legs.end(),
+                                       [&](const Pipeline::Leg& leg) {
+                                           return graph.nodeNamed(leg.name) == leg.node;
+                                       });
         const bool servesHomes = std::all_of(homes.begin(), homes.end(), [&](std::uint32_t home) {
             return std::any_of(pipeline->legs.begin(), pipeline->legs.end(),
                                [&](const Pipeline::Leg& leg) { return leg.node == home; });
@@ -1221,21 +1234,6 @@ std::set<std::uint32_t> PipeWireAudioHardware::homesOf(
         }
     }
     return out;
-}
-
-// The lowest tap sink name no pipeline uses; kMaxTaps when all are taken.
-int PipeWireAudioHardware::freeSinkIndex() const {
-    std::set<int> used;
-    for (const auto& pipeline : pipelines_) {
-        for (const auto& leg : pipeline->legs) {
-            used.insert(leg.index);
-        }
-    }
-    int index = 0;
-    while (used.count(index)) {
-        ++index;
-    }
-    return index;
 }
 
 OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc) {
@@ -1317,13 +1315,20 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         return status;
     };
     for (const auto& [name, node] : targets) {
-        const int index = freeSinkIndex();
-        if (index >= kMaxTaps) {
-            return fail(audio::kIllegalOperationError);
-        }
-        pipeline.legs.push_back(Pipeline::Leg{
-            name, node, index, std::make_unique<TapSink>(*loop_, tapNodeName(index))});
-        pipeline.legs.back().sink->setOnChange([this] { advancePipelines(); });
+        pipeline.legs.push_back(Pipeline::Leg{name, node});
+    }
+    // One catch sink for every tap: made with the first, gone with the last. One the server
+    // refused or removed is left to the taps that had it.
+    pipeline.catcher = catchSink_.lock();
+    const bool lost = pipeline.catcher && pipeline.catcher->nodeId() &&
+                      !graph.nodes.count(*pipeline.catcher->nodeId()) &&
+                      std::any_of(pipelines_.begin(), pipelines_.end(), [&](const auto& p) {
+                          return p->ready && p->catcher == pipeline.catcher;
+                      });
+    if (!pipeline.catcher || pipeline.catcher->failed() || lost) {
+        pipeline.catcher = std::make_shared<TapSink>(*loop_, kCatchName);
+        pipeline.catcher->setOnChange([this] { advancePipelines(); });
+        catchSink_ = pipeline.catcher;
     }
     // The rest follows as the server answers (advancePipeline); the main thread does not
     // wait. The streams move once the filter streams.
@@ -1358,20 +1363,17 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
         return;
     }
     const PipeWireGraph& graph = registry_->graph();
-    for (const auto& leg : pipeline.legs) {
-        if (leg.sink->failed()) {
-            return failPipeline(pipeline, "the server refused a tap sink");
-        }
-        const auto id = leg.sinkNode();
-        if (!id || !graph.nodes.count(*id) || graph.nodes.at(*id).serial == 0) {
-            return;
-        }
+    if (pipeline.catcher->failed()) {
+        return failPipeline(pipeline, "the server refused its catch sink");
+    }
+    const auto catchNode = pipeline.catchNode();
+    if (!catchNode || !graph.nodes.count(*catchNode) || graph.nodes.at(*catchNode).serial == 0) {
+        return;
     }
     if (!pipeline.filter) {
         TapFilter::Config config;
         for (const auto& leg : pipeline.legs) {
             TapFilter::Leg out;
-            out.tapNode = *leg.sinkNode();
             out.sinkNode = leg.node;
             out.sinkPorts = graph.nodes.count(leg.node) ? graph.audioPorts(leg.node, false)
                                                         : decltype(out.sinkPorts){};
@@ -1407,21 +1409,13 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
         return failPipeline(pipeline, "the server stopped its filter");
     }
     if (!pipeline.linked) {
-        const auto node = filter.nodeId();
-        if (!node) {
+        if (!filter.nodeId()) {
             return;
-        }
-        std::vector<std::vector<std::uint32_t>> tapPorts;
-        for (const auto& leg : pipeline.legs) {
-            tapPorts.push_back(graph.audioPorts(*leg.sinkNode(), true));
-            if (tapPorts.back().size() != std::size_t(TapFilter::kTapChannels)) {
-                return;
-            }
         }
         // Our own ports need no wait: the server made them before it reads the links, which
         // follow on the same connection.
         pipeline.linked = true;
-        if (!filter.link(tapPorts)) {
+        if (!filter.link()) {
             return failPipeline(pipeline, "the server refused its links");
         }
     }
@@ -1487,12 +1481,12 @@ QString PipeWireAudioHardware::leftovers() const {
         PwThreadLoop::Lock lock(*loop_);
         moved = moved_.size();
     }
-    std::size_t sinks = 0;
+    std::set<const TapSink*> sinks;
     for (const auto& pipeline : pipelines_) {
-        sinks += pipeline->legs.size();
+        sinks.insert(pipeline->catcher.get());
     }
-    return QStringLiteral("%1 tap sinks, %2 aggregate devices, %3 moved streams")
-        .arg(sinks)
+    return QStringLiteral("%1 catch sinks, %2 aggregate devices, %3 moved streams")
+        .arg(sinks.size())
         .arg(aggregates_.size())
         .arg(moved);
 }
@@ -1577,23 +1571,11 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
     if (released) {
         reroute();
     }
-    const PipeWireGraph& graph = registry_->graph();
     std::vector<Pipeline*> expired;
     for (auto& pipeline : pipelines_) {
-        const bool holdsStreams =
-            std::any_of(graph.links.begin(), graph.links.end(), [&](const auto& link) {
-                return std::any_of(pipeline->legs.begin(), pipeline->legs.end(),
-                                   [&](const Pipeline::Leg& leg) {
-                                       return leg.sinkNode() == link.second.inputNode;
-                                   });
-            });
-        // The session manager puts a stream it remembers in our sink back there once we let
-        // it go; only removing the sink sends it home, so a pipeline that still holds streams
-        // it no longer routes goes at once.
         if (!pipeline->owned && !pipeline->routing && pipeline->idle.isValid() &&
             (pipeline->idle.elapsed() >= kLingerMs || pipeline->failed ||
-             (pipeline->filter && pipeline->filter->failed()) ||
-             (holdsStreams && pipeline->free.isValid() && pipeline->free.elapsed() >= 200))) {
+             (pipeline->filter && pipeline->filter->failed()))) {
             expired.push_back(pipeline.get());
         }
     }

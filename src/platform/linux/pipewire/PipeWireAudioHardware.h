@@ -1,8 +1,9 @@
 // The audio hardware seam on PipeWire. Process objects are client processes that own audio
-// streams, the default output device is the default sink, a process tap is a private sink the
-// tapped streams are routed into through the "default" metadata (one per real sink its streams
-// belong on, so each keeps its own), and an aggregate device with its IO proc is one filter
-// node between those sinks' monitors and the real sinks (TapFilter). Starting a device never
+// streams, the default output device is the default sink, a process tap is the tapped streams
+// routed through the "default" metadata into one silent catch sink of ours, their ports linked
+// straight to the tap's inputs (per real sink its streams belong on, so each keeps its own), and
+// an aggregate device with its IO proc is one section of a filter node between those streams and
+// the real sinks (TapFilter). Starting a device never
 // waits on the server: its sinks and filter are made as the server answers and its streams
 // move once the filter streams. All calls come from the main thread; listeners are delivered
 // there.
@@ -81,16 +82,11 @@ public:
     // What a running per-source tap of `process` plays, as RMS of its output; absent when no
     // tap of ours runs for it. A diagnostic beside the seam, for the demo.
     std::optional<float> outputLevel(AudioObjectID process) const;
-    // What is still ours in the graph: tap sinks, aggregate devices, streams we moved.
+    // What is still ours in the graph: catch sinks, aggregate devices, streams we moved.
     QString leftovers() const;
 
     // How long a stopped tap's sink and filter stay up for the next tap to take over.
     static constexpr int kLingerMs = 3000;
-
-    // Node names of our tap sinks: a small fixed set, reused, so the session manager's
-    // per-target state never grows.
-    static QString tapNodeName(int index);
-    static constexpr int kMaxTaps = 32;
 
 private:
     struct Tap;
@@ -136,8 +132,7 @@ private:
     std::set<std::uint32_t> homesOf(const std::set<std::uint32_t>& streams) const;
     std::optional<std::uint32_t> homeOf(std::uint32_t stream) const;
     std::optional<std::uint32_t> defaultSinkNode() const;
-    std::optional<TapRouting::Tap> routeOf(const Pipeline& pipeline) const;
-    int freeSinkIndex() const;
+    std::optional<TapRouting::Tap> routeOf(const Pipeline& pipeline, std::uint32_t first) const;
     void releaseIdlePipelines();  // main thread
     void advancePipelines();
     void advancePipeline(Pipeline& pipeline);
@@ -166,6 +161,8 @@ private:
     std::vector<std::unique_ptr<Pipeline>> pipelines_;
     // The filter node every pipeline's taps run in; it goes with the last of them.
     std::weak_ptr<TapNode> tapNode_;
+    // The sink every tapped stream is sent to; it goes with the last pipeline.
+    std::weak_ptr<TapSink> catchSink_;
     QTimer reaper_;
     // Reconnecting never waits: the connection's round trips are polled for, and an attempt
     // the server leaves unanswered is given up.

@@ -38,6 +38,7 @@ TapFilter::~TapFilter() {
     onChange_ = nullptr;  // nothing of ours reacts to our own teardown
     quiesce();
     node_->leave(this);
+    feeds_.clear();
     links_.clear();
     for (std::size_t i = 0; i < inPorts_.size(); ++i) {
         node_->givePort(PW_DIRECTION_INPUT, {inPorts_[i], inNames_[i]});
@@ -103,37 +104,47 @@ bool TapFilter::connect() {
     return true;
 }
 
-bool TapFilter::link(const std::vector<std::vector<std::uint32_t>>& tapPorts) {
-    if (!nodeId() || failed() || tapPorts.size() != config_.legs.size()) {
+bool TapFilter::link() {
+    if (!nodeId() || failed()) {
         failed_ = true;
         return false;
     }
     std::size_t out = 0;
-    for (std::size_t l = 0; l < config_.legs.size(); ++l) {
-        const Leg& leg = config_.legs[l];
-        if (tapPorts[l].size() != std::size_t(kTapChannels)) {
-            failed_ = true;
-            return false;
-        }
-        for (int c = 0; c < kTapChannels; ++c) {
-            if (!addLink(leg.tapNode, QByteArray::number(tapPorts[l][std::size_t(c)]), *nodeId(),
-                         inNames_[l * kTapChannels + std::size_t(c)])) {
-                return false;
-            }
-        }
+    for (const Leg& leg : config_.legs) {
         for (std::size_t i = 0; i < leg.sinkPorts.size(); ++i, ++out) {
             // Our own ports by name, the sink's by global id.
-            if (!addLink(*nodeId(), outNames_[out], leg.sinkNode,
-                         QByteArray::number(leg.sinkPorts[i]))) {
+            auto link = makeLink(*nodeId(), outNames_[out], leg.sinkNode,
+                                 QByteArray::number(leg.sinkPorts[i]), true);
+            if (!link) {
+                failed_ = true;
                 return false;
             }
+            links_.push_back(std::move(link));
         }
     }
     return true;
 }
 
-bool TapFilter::addLink(std::uint32_t outNode, const QByteArray& outPort, std::uint32_t inNode,
-                        const QByteArray& inPort) {
+void TapFilter::feed(const std::set<Feed>& feeds) {
+    std::erase_if(feeds_, [&](const auto& entry) { return !feeds.count(entry.first); });
+    if (!nodeId() || failed()) {
+        return;
+    }
+    for (const Feed& f : feeds) {
+        if (f.input >= inNames_.size() || feeds_.count(f)) {
+            continue;
+        }
+        if (auto link =
+                makeLink(f.node, QByteArray::number(f.port), *nodeId(), inNames_[f.input], false)) {
+            feeds_.emplace(f, std::move(link));
+        }
+    }
+}
+
+std::unique_ptr<TapFilter::Link> TapFilter::makeLink(std::uint32_t outNode,
+                                                     const QByteArray& outPort,
+                                                     std::uint32_t inNode, const QByteArray& inPort,
+                                                     bool fatal) {
     const QByteArray out = QByteArray::number(outNode);
     const QByteArray in = QByteArray::number(inNode);
     // Not lingering: the server removes the link with our connection, also when we are killed.
@@ -146,8 +157,7 @@ bool TapFilter::addLink(std::uint32_t outNode, const QByteArray& outPort, std::u
                                                                PW_VERSION_LINK, &props->dict, 0));
     pw_properties_free(props);
     if (!proxy) {
-        failed_ = true;
-        return false;
+        return nullptr;
     }
     static const pw_proxy_events events = [] {
         pw_proxy_events e{};
@@ -158,10 +168,10 @@ bool TapFilter::addLink(std::uint32_t outNode, const QByteArray& outPort, std::u
     }();
     auto link = std::make_unique<Link>();
     link->owner = this;
+    link->fatal = fatal;
     link->proxy.adopt(proxy);
     link->proxy.listen(&events, link.get());
-    links_.push_back(std::move(link));
-    return true;
+    return link;
 }
 
 bool TapFilter::isStreaming() const {
@@ -184,6 +194,13 @@ void TapFilter::onLinkBound(void* data, std::uint32_t) {
 
 void TapFilter::onLinkError(void* data, int, int, const char* message) {
     auto* link = static_cast<Link*>(data);
+    if (!link->fatal) {
+        // A stream's port may go while its link is being made; the next graph change says
+        // where the stream is now.
+        qCDebug(lkPipeWire) << "a stream's link to its tap failed:"
+                            << (message ? message : "no reason given");
+        return;
+    }
     if (!link->owner->failed_) {
         qCWarning(lkPipeWire) << "a tap's link failed:" << (message ? message : "no reason given");
     }

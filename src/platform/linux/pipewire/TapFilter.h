@@ -1,11 +1,11 @@
 // The aggregate device at work: one tap's section of the shared filter node (TapNode), with
-// input ports linked from tap sinks' monitors and output ports linked to real sinks, so the
-// tapped audio passes our process once per cycle, in the same cycle it was played. A tap whose
-// streams belong on several real sinks has one leg per sink (a tap sink and the real sink's
-// ports), all in the same tap, so its IO block still runs once per cycle and each stream stays
-// on its own sink. The IO block runs in the node's process callback on PipeWire's real-time
-// thread, over buffer lists that point straight into the ports' own buffers (one mono buffer
-// per port, no copies). Construct, connect, link and destroy with the loop locked.
+// input ports linked straight from the tapped streams' own output ports and output ports linked
+// to real sinks, so the tapped audio passes our process once per cycle, in the same cycle it was
+// played. A tap whose streams belong on several real sinks has one leg per sink (two input
+// ports and the real sink's ports), all in the same tap, so its IO block still runs once per
+// cycle and each stream stays on its own sink. The IO block runs in the node's process callback on
+// PipeWire's real-time thread, over buffer lists that point straight into the ports' own buffers
+// (one mono buffer per port, no copies). Construct, connect, link and destroy with the loop locked.
 #pragma once
 
 #include <pipewire/filter.h>
@@ -17,8 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/AudioHardware.h"
@@ -29,9 +31,8 @@ namespace lk {
 
 class TapFilter {
 public:
-    // One tap sink's monitor played into one real sink.
+    // The streams of one leg played into one real sink.
     struct Leg {
-        std::uint32_t tapNode = 0;
         std::uint32_t sinkNode = 0;
         std::vector<std::uint32_t> sinkPorts;  // the real sink's input ports, in order
     };
@@ -53,10 +54,22 @@ public:
     // Takes its ports from the node and joins its cycle.
     bool connect();
     std::optional<std::uint32_t> nodeId() const { return node_->nodeId(); }
-    // Links each leg's tap sink monitor ports (FL, FR; `tapPorts`, one entry per leg) to our
-    // inputs and our outputs to its real sink.
-    bool link(const std::vector<std::vector<std::uint32_t>>& tapPorts);
+    // Links our outputs to each leg's real sink.
+    bool link();
+    // Whether the outputs are linked and the node streams.
     bool isStreaming() const;
+
+    // One stream port feeding one of our inputs: leg l's channel c is input l * kTapChannels + c.
+    struct Feed {
+        std::uint32_t node = 0;  // the stream
+        std::uint32_t port = 0;  // its output port, by global id
+        std::uint32_t input = 0;
+        auto operator<=>(const Feed&) const = default;
+    };
+    // Links what is new in `feeds` and drops the links of what is not in it any more. A feed
+    // the server refuses (its port went meanwhile) is not tried again while it is wanted, and
+    // fails nothing else.
+    void feed(const std::set<Feed>& feeds);
     bool failed() const { return failed_ || node_->failed(); }
     // Called on the PipeWire thread, loop locked, after a link changed.
     void setOnChange(std::function<void()> action) { onChange_ = std::move(action); }
@@ -85,20 +98,22 @@ private:
         TapFilter* owner = nullptr;
         PwProxy proxy;
         bool bound = false;
+        bool fatal = true;  // an output link: the tap fails without it
     };
     static void onLinkBound(void* data, std::uint32_t globalId);
     static void onLinkError(void* data, int seq, int res, const char* message);
 
-    bool addLink(std::uint32_t outNode, const QByteArray& outPort, std::uint32_t inNode,
-                 const QByteArray& inPort);
+    std::unique_ptr<Link> makeLink(std::uint32_t outNode, const QByteArray& outPort,
+                                   std::uint32_t inNode, const QByteArray& inPort, bool fatal);
 
     std::shared_ptr<TapNode> node_;  // outlives everything below
     Config config_;
     bool failed_ = false;
     bool joined_ = false;
-    std::vector<std::unique_ptr<Link>> links_;
-    std::vector<QByteArray> inNames_;   // kTapChannels per leg
-    std::vector<QByteArray> outNames_;  // every leg's, in order
+    std::vector<std::unique_ptr<Link>> links_;     // outputs to the real sinks
+    std::map<Feed, std::unique_ptr<Link>> feeds_;  // streams to our inputs
+    std::vector<QByteArray> inNames_;              // kTapChannels per leg
+    std::vector<QByteArray> outNames_;             // every leg's, in order
     std::function<void()> onChange_;
 
     // Real-time side: allocated here, only touched by the process callback.

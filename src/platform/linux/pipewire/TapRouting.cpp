@@ -125,4 +125,28 @@ std::optional<std::uint32_t> TapRouting::homeSink(
     return std::nullopt;
 }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> TapRouting::inputsOf(
+    const PipeWireGraph& graph, std::uint32_t stream, std::uint32_t channels) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    if (channels == 0) {
+        return out;
+    }
+    const auto ports = graph.audioPorts(stream, true);
+    for (std::uint32_t place = 0; place < ports.size(); ++place) {
+        const QString& channel = graph.ports.at(ports[place]).channel;
+        if (channel == QLatin1String("MONO")) {
+            for (std::uint32_t c = 0; c < channels; ++c) {
+                out.emplace_back(ports[place], c);
+            }
+        } else if (channel == QLatin1String("FL")) {
+            out.emplace_back(ports[place], 0);
+        } else if (channel == QLatin1String("FR") && channels > 1) {
+            out.emplace_back(ports[place], 1);
+        } else {
+            out.emplace_back(ports[place], place % channels);
+        }
+    }
+    return out;
+}
+
 }  // namespace lk

@@ -1,0 +1,236 @@
+// What taps cost on a real PipeWire, window by window, run inside the session script:
+//
+//   tools/pipewire-session.sh build/release/bin/tap-cost [ROUNDS] [SECONDS]
+//
+// Ten players at quantum 256. Each round measures, one window each and in turn, no tap, one
+// tap, ten taps and, for a floor, a bare `pw-loopback` client; so a change in the machine's load
+// touches every configuration alike. A window's line gives our CPU and the daemon's (run time of
+// all threads, from /proc/PID/task/*/schedstat, % of a core), the load average, and how often each
+// of our threads woke (voluntary switches a second): only the data thread should wake once per
+// cycle. The last lines are medians over the rounds.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "SessionDaemon.h"
+#include "audio/AppVolumeTap.h"
+#include "audio/AudioError.h"
+#include "audio/AudioObject.h"
+#include "platform/linux/pipewire/PipeWireAudioHardware.h"
+
+using namespace lk;
+
+namespace {
+
+// Run time of every thread of a process so far, in seconds (schedstat counts nanoseconds, where
+// /proc/PID/stat counts 10 ms ticks).
+double processCpu(qint64 pid) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double total = 0;
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (f.open(QIODevice::ReadOnly)) {
+            total += f.readAll().split(' ').value(0).toDouble() / 1e9;
+        }
+    }
+    return total;
+}
+
+// Thread name → voluntary context switches so far, for our own threads.
+std::map<QString, long> wakeUps() {
+    std::map<QString, long> out;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!comm.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QString name =
+            (tid.toLongLong() == ::getpid() ? QStringLiteral("main")
+                                            : QString::fromUtf8(comm.readAll().trimmed())) +
+            QLatin1Char('/') + tid;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:")) {
+                out[name] = line.mid(line.indexOf(':') + 1).trimmed().toLong();
+            }
+        }
+    }
+    return out;
+}
+
+double loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : 0;
+}
+
+void wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int seconds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    QTemporaryDir dir;
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    QProcess::execute(
+        QStringLiteral("sox"),
+        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
+         QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone,
+         QStringLiteral("synth"), QString::number(rounds * 60 + 60), QStringLiteral("sine"),
+         QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")});
+    QProcess::execute(QStringLiteral("pw-metadata"),
+                      {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
+                       QStringLiteral("clock.force-quantum"), QStringLiteral("256")});
+    const qint64 daemon = lk::test::sessionDaemon();
+    PipeWireAudioHardware hw(::getpid());
+    if (!hw.waitForConnection(std::chrono::seconds(5)) || daemon == 0) {
+        std::fprintf(stderr, "no PipeWire session\n");
+        return 1;
+    }
+    std::vector<std::unique_ptr<QProcess>> players;
+    for (int i = 0; i < 10; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral("paplay"), {tone});
+        p->waitForStarted();
+        players.push_back(std::move(p));
+    }
+    wait(1500);
+    std::vector<AudioObjectID> objects;
+    for (const auto& p : players) {
+        const std::int32_t pid = std::int32_t(p->processId());
+        AudioObjectID object = 0;
+        std::uint32_t size = sizeof(object);
+        hw.getPropertyData(kAudioObjectSystemObject,
+                           PropertyAddress{audio::kTranslatePIDToProcessObject}, sizeof(pid), &pid,
+                           size, &object);
+        objects.push_back(object);
+    }
+    AudioObject system(hw, kAudioObjectSystemObject);
+    const AudioObjectID output = system.defaultOutputDevice();
+
+    // Configuration → [ours, daemon] per window.
+    std::map<QString, std::vector<std::pair<double, double>>> figures;
+    const auto window = [&](const QString& config, qint64 client) {
+        const auto before = wakeUps();
+        const double ours = processCpu(client ? client : ::getpid());
+        const double server = processCpu(daemon);
+        QElapsedTimer t;
+        t.start();
+        wait(seconds * 1000);
+        const double s = double(t.elapsed()) / 1000;
+        const double oursShare = ((processCpu(client ? client : ::getpid())) - ours) / s * 100;
+        const double serverShare = (processCpu(daemon) - server) / s * 100;
+        figures[config].emplace_back(oursShare, serverShare);
+        QString threads;
+        if (!client) {
+            for (const auto& [name, count] : wakeUps()) {
+                const auto was = before.find(name);
+                const double rate = double(count - (was == before.end() ? 0 : was->second)) / s;
+                if (rate >= 1) {
+                    threads += QStringLiteral(" %1:%2").arg(name).arg(rate, 0, 'f', 0);
+                }
+            }
+        }
+        std::printf("WINDOW %-8s ours %.3f %% daemon %.3f %% total %.3f %% load %.2f wake/s%s\n",
+                    qPrintable(config), oursShare, serverShare, oursShare + serverShare,
+                    loadAverage(), qPrintable(threads));
+        std::fflush(stdout);
+    };
+    const auto tapped = [&](int count) {
+        std::vector<std::unique_ptr<AppVolumeTap>> taps;
+        for (int i = 0; i < count; ++i) {
+            auto tap = std::make_unique<AppVolumeTap>(
+                hw, std::set<AudioObjectID>{objects[std::size_t(i)]}, output, false, 0.5f);
+            try {
+                tap->start();
+                taps.push_back(std::move(tap));
+            } catch (const AudioError& e) {
+                std::printf("tap %d failed: %s\n", i, e.what());
+            }
+        }
+        wait(1500);
+        window(count == 0 ? QStringLiteral("none") : QStringLiteral("taps-%1").arg(count), 0);
+        taps.clear();
+        if (count > 0) {
+            wait(PipeWireAudioHardware::kLingerMs + 1500);
+        }
+    };
+    for (int round = 0; round < rounds; ++round) {
+        tapped(0);
+        tapped(1);
+        tapped(10);
+        QProcess loopback;
+        loopback.start(QStringLiteral("pw-loopback"), {});
+        loopback.waitForStarted();
+        wait(1500);
+        window(QStringLiteral("loopback"), loopback.processId());
+        loopback.terminate();
+        loopback.waitForFinished(2000);
+        wait(1000);
+    }
+    const auto med = [&](const QString& config, bool daemonSide) {
+        std::vector<double> v;
+        for (const auto& [ours, server] : figures[config]) {
+            v.push_back(daemonSide ? server : ours);
+        }
+        return median(v);
+    };
+    const auto medTotal = [&](const QString& config) {
+        std::vector<double> v;
+        for (const auto& [ours, server] : figures[config]) {
+            v.push_back(ours + server);
+        }
+        return median(v);
+    };
+    const double base = medTotal(QStringLiteral("none"));
+    for (const QString& config : {QStringLiteral("none"), QStringLiteral("taps-1"),
+                                  QStringLiteral("taps-10"), QStringLiteral("loopback")}) {
+        std::printf("MEDIAN %-8s ours %.3f %% daemon %.3f %% total %.3f %%\n", qPrintable(config),
+                    med(config, false), med(config, true), medTotal(config));
+    }
+    // A window's added cost: its total less the untapped total of the same round.
+    std::vector<double> one;
+    std::vector<double> ten;
+    std::vector<double> floor;
+    for (std::size_t r = 0; r < figures[QStringLiteral("none")].size(); ++r) {
+        const auto total = [&](const QString& config) {
+            const auto& [ours, server] = figures[config].at(r);
+            return ours + server;
+        };
+        const double none = total(QStringLiteral("none"));
+        one.push_back(total(QStringLiteral("taps-1")) - none);
+        ten.push_back(total(QStringLiteral("taps-10")) - none);
+        floor.push_back(total(QStringLiteral("loopback")) - none);
+    }
+    std::printf(
+        "ADDED one tap %.3f %%, ten taps %.3f %% (%.2fx one), loopback %.3f %% "
+        "(medians of per-round differences; untapped total %.3f %%)\n",
+        median(one), median(ten), median(ten) / std::max(1e-9, median(one)), median(floor), base);
+    return 0;
+}
