@@ -43,13 +43,14 @@ public:
         }
     }
 
-    // A stereo 0.5 sine at `hz`, `seconds` long.
-    QString tone(double hz = 440, int seconds = 30) {
-        const QString path = dir_.filePath(QStringLiteral("tone-%1-%2.wav").arg(hz).arg(seconds));
+    // A 0.5 sine at `hz`, `seconds` long, on every one of `channels` (stereo unless told).
+    QString tone(double hz = 440, int seconds = 30, int channels = 2) {
+        const QString path =
+            dir_.filePath(QStringLiteral("tone-%1-%2-%3.wav").arg(hz).arg(seconds).arg(channels));
         if (!QFile::exists(path)) {
             run(QStringLiteral("sox"),
                 {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(kRate),
-                 QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                 QStringLiteral("-c"), QString::number(channels), QStringLiteral("-b"),
                  QStringLiteral("16"), path, QStringLiteral("synth"), QString::number(seconds),
                  QStringLiteral("sine"), QString::number(hz), QStringLiteral("vol"),
                  QStringLiteral("0.5")});

@@ -53,22 +53,31 @@ private slots:
     }
     void cleanup() { hw_.reset(); }
 
+    // A mono or surround stream is heard through its tap as it was before, only at the gain:
+    // every channel of it reaches the tap once.
     void tapPlaysTheAppAtTheGain_data() {
         QTest::addColumn<float>("gain");
-        QTest::newRow("quarter is -12 dB") << 0.25f;
-        QTest::newRow("zero is silence") << 0.0f;
-        QTest::newRow("full through the tap") << 1.0f;
+        QTest::addColumn<int>("channels");
+        QTest::newRow("quarter is -12 dB") << 0.25f << 2;
+        QTest::newRow("zero is silence") << 0.0f << 2;
+        QTest::newRow("full through the tap") << 1.0f << 2;
+        QTest::newRow("mono at a quarter") << 0.25f << 1;
+        QTest::newRow("5.1 at a quarter") << 0.25f << 6;
     }
     void tapPlaysTheAppAtTheGain() {
         QFETCH(float, gain);
+        QFETCH(int, channels);
         AudioRig rig;
         rig.record();
-        QProcess* app = rig.play(rig.tone());
+        QProcess* app = rig.play(rig.tone(440, 30, channels));
         const AudioObjectID object = AudioRig::playingObject(*hw_, app);
         QVERIFY(object != 0);
-        QVERIFY(rig.waitLevel([](double l) { return l > 0.3; }) > 0.3);
+        QVERIFY(rig.waitLevel([](double l) { return l > 0.1; }) > 0.1);
+        QTest::qWait(200);
         const double full = rig.levelAhead();
-        QVERIFY2(std::abs(full - AudioRig::kFullRms) < 0.01, qPrintable(QString::number(full)));
+        if (channels == 2) {
+            QVERIFY2(std::abs(full - AudioRig::kFullRms) < 0.01, qPrintable(QString::number(full)));
+        }
 
         AppVolumeTap tap(*hw_, {object}, output(), false, gain);
         tap.start();
@@ -84,10 +93,10 @@ private slots:
             qInfo("gain 0: level %.6f", level);
             QVERIFY2(level < 1e-4, qPrintable(QString::number(level)));
         }
-        QVERIFY(tap.peak() > 0.4f);  // the tap saw the app's own audio
+        QVERIFY(tap.peak() > 0.8 * full * M_SQRT2);  // the tap saw the app's own audio
         const auto meter = hw_->outputLevel(object);
         QVERIFY(meter.has_value());
-        QVERIFY2(std::abs(double(*meter) - AudioRig::kFullRms * gain) < 0.02,
+        QVERIFY2(std::abs(double(*meter) - full * gain) < 0.02,
                  qPrintable(QString::number(double(*meter))));
 
         // Our own process now plays and records, but recording a tap is not using input.
