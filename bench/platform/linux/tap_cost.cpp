@@ -7,7 +7,8 @@
 // touches every configuration alike. A window's line gives our CPU and the daemon's (run time of
 // all threads, from /proc/PID/task/*/schedstat, % of a core), the load average, and how often each
 // of our threads woke (voluntary switches a second): only the data thread should wake once per
-// cycle. The last lines are medians over the rounds.
+// cycle. The last lines are medians over the rounds. The daemon's share is PipeWire's and
+// pipewire-pulse's together (the players' streams run in the latter).
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -71,6 +72,20 @@ std::map<QString, long> wakeUps() {
     return out;
 }
 
+// The session's process called `name` (its runtime folder is ours); 0 when there is none.
+qint64 sessionProcess(const QByteArray& name) {
+    const QByteArray runtime = "XDG_RUNTIME_DIR=" + qgetenv("XDG_RUNTIME_DIR");
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name &&
+            environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(runtime)) {
+            return entry.toLongLong();
+        }
+    }
+    return 0;
+}
+
 double loadAverage() {
     QFile f(QStringLiteral("/proc/loadavg"));
     return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : 0;
@@ -108,8 +123,10 @@ int main(int argc, char** argv) {
                       {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
                        QStringLiteral("clock.force-quantum"), QStringLiteral("256")});
     const qint64 daemon = lk::test::sessionDaemon();
+    // The players are pulse clients: their streams run in pipewire-pulse.
+    const qint64 pulse = sessionProcess("pipewire-pulse");
     PipeWireAudioHardware hw(::getpid());
-    if (!hw.waitForConnection(std::chrono::seconds(5)) || daemon == 0) {
+    if (!hw.waitForConnection(std::chrono::seconds(5)) || daemon == 0 || pulse == 0) {
         std::fprintf(stderr, "no PipeWire session\n");
         return 1;
     }
@@ -140,12 +157,14 @@ int main(int argc, char** argv) {
         const auto before = wakeUps();
         const double ours = processCpu(client ? client : ::getpid());
         const double server = processCpu(daemon);
+        const double pulseBefore = processCpu(pulse);
         QElapsedTimer t;
         t.start();
         wait(seconds * 1000);
         const double s = double(t.elapsed()) / 1000;
         const double oursShare = ((processCpu(client ? client : ::getpid())) - ours) / s * 100;
-        const double serverShare = (processCpu(daemon) - server) / s * 100;
+        const double pulseShare = (processCpu(pulse) - pulseBefore) / s * 100;
+        const double serverShare = (processCpu(daemon) - server) / s * 100 + pulseShare;
         figures[config].emplace_back(oursShare, serverShare);
         QString threads;
         if (!client) {
@@ -157,9 +176,11 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        std::printf("WINDOW %-8s ours %.3f %% daemon %.3f %% total %.3f %% load %.2f wake/s%s\n",
-                    qPrintable(config), oursShare, serverShare, oursShare + serverShare,
-                    loadAverage(), qPrintable(threads));
+        std::printf(
+            "WINDOW %-8s ours %.3f %% daemon %.3f %% (pulse %.3f) total %.3f %% load %.2f "
+            "wake/s%s\n",
+            qPrintable(config), oursShare, serverShare, pulseShare, oursShare + serverShare,
+            loadAverage(), qPrintable(threads));
         std::fflush(stdout);
     };
     const auto tapped = [&](int count) {
