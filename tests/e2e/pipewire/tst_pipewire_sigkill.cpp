@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(holder->readLine().trimmed(), QByteArray("ready"));
         const double muted = rig.levelAhead();
         QVERIFY2(muted < 1e-4, qPrintable(QString::number(muted)));
-        QVERIFY(pwNodes().contains(QStringLiteral("larkspindle.tap.0")));
+        QVERIFY(pwNodes().contains(QStringLiteral("larkspindle.tap.catch")));
 
         // CPU of the whole holder process while its tap runs.
         const double cpu0 = cpuSeconds(holder->processId());

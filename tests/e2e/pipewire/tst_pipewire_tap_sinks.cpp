@@ -191,6 +191,42 @@ private slots:
                  qPrintable(seen));
     }
 
+    // An app that starts on the other sink while the global tap runs, which had no stream
+    // there when it started: the tap grows a leg for that sink, and the app is lowered there,
+    // not played on the default sink.
+    void streamOnASinkTheRunningTapHasNoLegForIsLoweredThere() {
+        AudioRig speakers;
+        AudioRig headphones;
+        speakers.record();
+        headphones.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"));
+        QProcess* first = speakers.play(speakers.tone(440), {"-d", "speakers"});
+        QVERIFY(AudioRig::playingObject(*hw_, first) != 0);
+        QString seen;
+        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, 0, seen), qPrintable(seen));
+
+        AppVolumeTap tap(*hw_, {}, output(), true, 0.25f);
+        tap.start();
+        QVERIFY(AudioRig::waitHeard(tap));
+        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms * 0.25, 0, seen),
+                 qPrintable(seen));
+
+        QProcess* later = speakers.play(speakers.tone(660), {"-d", kSecondSink});
+        QVERIFY(AudioRig::playingObject(*hw_, later) != 0);
+        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms * 0.25,
+                             AudioRig::kFullRms * 0.25, seen),
+                 qPrintable(seen));
+        qInfo("after the new app: %s", qPrintable(seen));
+        QCOMPARE(headphones.dropoutsAhead(), 0);
+
+        tap.stop();
+        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, AudioRig::kFullRms, seen),
+                 qPrintable(seen));
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioRig::nodes().contains(QStringLiteral("larkspindle")),
+                                 PipeWireAudioHardware::kLingerMs + 3000);
+        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, AudioRig::kFullRms, seen),
+                 qPrintable(seen));
+    }
+
     // The user sends a lowered app to the other sink while it is tapped: it is never heard at
     // its own level on the way, and it plays where the user put it once the tap stops.
     void appMovedByTheUserWhileTappedKeepsItsGainAndStaysMoved() {

@@ -113,7 +113,7 @@ private slots:
         QVERIFY(heard > 0);
         QCOMPARE(::waitpid(app, &status, WNOHANG), 0);  // still playing
         QTRY_COMPARE_WITH_TIMEOUT(
-            hw.leftovers(), QStringLiteral("0 tap sinks, 0 aggregate devices, 0 moved streams"),
+            hw.leftovers(), QStringLiteral("0 catch sinks, 0 aggregate devices, 0 moved streams"),
             PipeWireAudioHardware::kLingerMs * 3);
     }
 };

@@ -20,9 +20,9 @@ namespace {
 const QString& kAppId = lk::test::kToneAppId;
 
 const QRegularExpression kTapSinkName(
-    QStringLiteral("^node\\.name = \"larkspindle\\.tap\\.\\d+\"$"));
+    QStringLiteral("^node\\.name = \"larkspindle\\.tap\\.catch\"$"));
 
-// The global ids of our tap sinks (not their filters), from `pw-cli ls Node`.
+// The global ids of our catch sinks (not the filter), from `pw-cli ls Node`.
 QStringList tapSinkIds() {
     QStringList ids;
     QString id;

@@ -793,6 +793,11 @@ std::optional<std::uint32_t> PipeWireAudioHardware::homeOf(std::uint32_t stream)
     std::optional<std::uint32_t> home;
     if (auto it = moved_.find(stream); it != moved_.end()) {
         home = it->second.home;
+        // A new stream is moved as soon as it appears, and may name the sink it was opened
+        // for only a moment later.
+        if (!home) {
+            home = TapRouting::homeSink(graph, stream, std::nullopt, defaultSinkNode(), kTapPrefix);
+        }
     } else {
         std::optional<std::pair<QString, PipeWireGraph::MetadataValue>> user;
         for (const QString& key :
@@ -894,6 +899,21 @@ void PipeWireAudioHardware::reroute() {
     std::erase_if(placed, [&](const auto& entry) {
         return graph.nodes.at(entry.first).dontReconnect && !moved_.count(entry.first);
     });
+    // A stream of a running tap that plays on a sink the tap has no leg for gives the tap that
+    // leg, and then goes into it.
+    bool grown = false;
+    for (const auto& [stream, place] : placed) {
+        Pipeline& pipeline = *legs[place].first;
+        const auto home = homeOf(stream);
+        if (home && pipeline.owned && pipeline.ready &&
+            std::none_of(pipeline.legs.begin(), pipeline.legs.end(),
+                         [&](const Pipeline::Leg& leg) { return leg.node == *home; })) {
+            grown = addLeg(pipeline, *home) || grown;
+        }
+    }
+    if (grown) {
+        return reroute();
+    }
     // Stream → the catch sink it is sent to.
     std::map<std::uint32_t, std::uint32_t> wanted;
     for (const auto& [stream, place] : placed) {
@@ -1435,6 +1455,28 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
         QMetaObject::invokeMethod(
             mainContext_.get(), [this] { releaseIdlePipelines(); }, Qt::QueuedConnection);
     }
+}
+
+// A leg into `sink` for a running pipeline, in one swap of the filter's plan; false when the
+// sink has no ports or the node none to give. Loop locked.
+bool PipeWireAudioHardware::addLeg(Pipeline& pipeline, std::uint32_t sink) {
+    const PipeWireGraph& graph = registry_->graph();
+    auto ports = graph.audioPorts(sink, false);
+    if (!pipeline.filter || ports.empty()) {
+        return false;
+    }
+    auto next = pipeline.filter->withLeg(TapFilter::Leg{sink, std::move(ports)});
+    if (!next) {
+        return false;
+    }
+    pipeline.filter = std::move(next);
+    pipeline.legs.push_back(Pipeline::Leg{graph.nodes.at(sink).name, sink});
+    qCDebug(lkPipeWire) << "tap on" << pipeline.master() << "grew a leg to"
+                        << pipeline.legs.back().name;
+    if (!pipeline.filter->link(pipeline.legs.size() - 1)) {
+        failPipeline(pipeline, "the server refused its links");
+    }
+    return true;
 }
 
 // Its streams stay where they play; the pipeline goes once its device stops. Loop locked.

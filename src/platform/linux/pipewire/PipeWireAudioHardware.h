@@ -137,6 +137,7 @@ private:
     void advancePipelines();
     void advancePipeline(Pipeline& pipeline);
     void failPipeline(Pipeline& pipeline, const char* why);
+    bool addLeg(Pipeline& pipeline, std::uint32_t sink);
     void destroyPipeline(Pipeline& pipeline);
     bool serverAnswers();
     bool targetsOurSink(const QString& key, const PipeWireGraph::MetadataValue& value) const;

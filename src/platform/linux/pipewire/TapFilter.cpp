@@ -104,13 +104,18 @@ bool TapFilter::connect() {
     return true;
 }
 
-bool TapFilter::link() {
+bool TapFilter::link(std::size_t firstLeg) {
     if (!nodeId() || failed()) {
         failed_ = true;
         return false;
     }
     std::size_t out = 0;
-    for (const Leg& leg : config_.legs) {
+    for (std::size_t l = 0; l < config_.legs.size(); ++l) {
+        const Leg& leg = config_.legs[l];
+        if (l < firstLeg) {
+            out += leg.sinkPorts.size();
+            continue;
+        }
         for (std::size_t i = 0; i < leg.sinkPorts.size(); ++i, ++out) {
             // Our own ports by name, the sink's by global id.
             auto link = makeLink(*nodeId(), outNames_[out], leg.sinkNode,
@@ -123,6 +128,87 @@ bool TapFilter::link() {
         }
     }
     return true;
+}
+
+std::unique_ptr<TapFilter> TapFilter::withLeg(Leg leg) {
+    if (!joined_ || failed()) {
+        return nullptr;
+    }
+    Config config = config_;
+    config.legs.push_back(std::move(leg));
+    auto next = std::make_unique<TapFilter>(node_, std::move(config));
+    // Copies: the data thread runs this tap until the swap below.
+    next->inNames_ = inNames_;
+    next->outNames_ = outNames_;
+    next->inPorts_ = inPorts_;
+    next->outPorts_ = outPorts_;
+    next->outLeg_ = outLeg_;
+    next->inBuffers_ = inBuffers_;
+    next->outBuffers_ = outBuffers_;
+    next->tapBuffers_ = tapBuffers_;
+    const auto took = [&](pw_direction direction, std::vector<void*>& ports,
+                          std::vector<QByteArray>& names) {
+        TapNode::Port port = node_->takePort(direction);
+        if (!port.data) {
+            return false;
+        }
+        ports.push_back(port.data);
+        names.push_back(std::move(port.name));
+        return true;
+    };
+    const auto giveBack = [&] {
+        for (std::size_t i = inPorts_.size(); i < next->inPorts_.size(); ++i) {
+            node_->givePort(PW_DIRECTION_INPUT, {next->inPorts_[i], next->inNames_[i]});
+        }
+        for (std::size_t i = outPorts_.size(); i < next->outPorts_.size(); ++i) {
+            node_->givePort(PW_DIRECTION_OUTPUT, {next->outPorts_[i], next->outNames_[i]});
+        }
+        next->inPorts_.clear();
+        next->outPorts_.clear();
+    };
+    const std::uint32_t added = std::uint32_t(config_.legs.size());
+    for (int c = 0; c < kTapChannels; ++c) {
+        if (!took(PW_DIRECTION_INPUT, next->inPorts_, next->inNames_)) {
+            giveBack();
+            return nullptr;
+        }
+        next->inBuffers_.push_back(nullptr);
+        next->tapBuffers_.push_back(AudioBuffer{1, 0, nullptr});
+    }
+    for (std::size_t i = 0; i < next->config_.legs.back().sinkPorts.size(); ++i) {
+        if (!took(PW_DIRECTION_OUTPUT, next->outPorts_, next->outNames_)) {
+            giveBack();
+            return nullptr;
+        }
+        next->outBuffers_.push_back(nullptr);
+        next->outLeg_.push_back(added);
+    }
+    next->block_.store(block_.load(std::memory_order_acquire), std::memory_order_release);
+    const float level = outputLevel();
+    next->meanSquare_ = double(level) * level;
+    next->levelBits_.store(std::bit_cast<std::uint32_t>(level), std::memory_order_relaxed);
+    node_->replace(this, next.get());
+    next->joined_ = true;
+    // From here on no cycle runs this tap: what it had is the successor's.
+    joined_ = false;
+    live_.store(false, std::memory_order_release);
+    inPorts_.clear();
+    outPorts_.clear();
+    inNames_.clear();
+    outNames_.clear();
+    next->links_ = std::move(links_);
+    next->feeds_ = std::move(feeds_);
+    links_.clear();
+    feeds_.clear();
+    for (auto& link : next->links_) {
+        link->owner = next.get();
+    }
+    for (auto& [f, link] : next->feeds_) {
+        link->owner = next.get();
+    }
+    next->onChange_ = std::move(onChange_);
+    onChange_ = nullptr;
+    return next;
 }
 
 void TapFilter::feed(const std::set<Feed>& feeds) {

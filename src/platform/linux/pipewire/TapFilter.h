@@ -54,8 +54,15 @@ public:
     // Takes its ports from the node and joins its cycle.
     bool connect();
     std::optional<std::uint32_t> nodeId() const { return node_->nodeId(); }
-    // Links our outputs to each leg's real sink.
-    bool link();
+    // Links our outputs to each leg's real sink, from leg `firstLeg` on.
+    bool link(std::size_t firstLeg = 0);
+
+    // A tap like this one with one more leg, in its place: it keeps this tap's ports, links,
+    // feeds and block, takes ports for the new leg and takes this tap's place in the node's plan
+    // in one step, so the IO block never runs twice or not at all in a cycle. The new leg's
+    // outputs still need link(). This tap is left with nothing, to be destroyed. Null when the
+    // node has no ports to give (this tap then runs on as it was).
+    std::unique_ptr<TapFilter> withLeg(Leg leg);
     // Whether the outputs are linked and the node streams.
     bool isStreaming() const;
 

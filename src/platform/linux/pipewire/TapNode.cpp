@@ -128,6 +128,15 @@ void TapNode::leave(TapFilter* tap) {
     }
 }
 
+void TapNode::replace(TapFilter* tap, TapFilter* next) {
+    auto it = std::find(members_.begin(), members_.end(), tap);
+    if (it == members_.end()) {
+        return join(next);
+    }
+    *it = next;
+    publish();
+}
+
 // The old plan is freed only once no cycle can be reading it.
 void TapNode::publish() {
     auto next = std::make_unique<Plan>(Plan{members_});

@@ -54,6 +54,8 @@ public:
     // Joins or leaves the plan; when leave() returns no cycle runs `tap` any more.
     void join(TapFilter* tap);
     void leave(TapFilter* tap);
+    // `next` runs where `tap` ran, from the same cycle on; when it returns no cycle runs `tap`.
+    void replace(TapFilter* tap, TapFilter* next);
 
     // Returns once the data loop has finished any cycle it was in.
     void fence();
