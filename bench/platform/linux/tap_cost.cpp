@@ -7,8 +7,9 @@
 // touches every configuration alike. A window's line gives our CPU and the daemon's (run time of
 // all threads, from /proc/PID/task/*/schedstat, % of a core), the load average, and how often each
 // of our threads woke (voluntary switches a second): only the data thread should wake once per
-// cycle. The last lines are medians over the rounds. The daemon's share is PipeWire's and
-// pipewire-pulse's together (the players' streams run in the latter).
+// cycle. The server's side is PipeWire's and pipewire-pulse's (where the players' streams run),
+// each on its own. The last lines are medians over the rounds of what each configuration adds
+// to the untapped window of its round.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -151,21 +152,28 @@ int main(int argc, char** argv) {
     AudioObject system(hw, kAudioObjectSystemObject);
     const AudioObjectID output = system.defaultOutputDevice();
 
-    // Configuration → [ours, daemon] per window.
-    std::map<QString, std::vector<std::pair<double, double>>> figures;
+    // Configuration → one share per window and side: ours, PipeWire's, pipewire-pulse's.
+    struct Shares {
+        double ours = 0;
+        double pipewire = 0;
+        double pulse = 0;
+        double total() const { return ours + pipewire + pulse; }
+    };
+    std::map<QString, std::vector<Shares>> figures;
     const auto window = [&](const QString& config, qint64 client) {
         const auto before = wakeUps();
-        const double ours = processCpu(client ? client : ::getpid());
+        const qint64 own = client ? client : ::getpid();
+        const double ours = processCpu(own);
         const double server = processCpu(daemon);
         const double pulseBefore = processCpu(pulse);
         QElapsedTimer t;
         t.start();
         wait(seconds * 1000);
         const double s = double(t.elapsed()) / 1000;
-        const double oursShare = ((processCpu(client ? client : ::getpid())) - ours) / s * 100;
-        const double pulseShare = (processCpu(pulse) - pulseBefore) / s * 100;
-        const double serverShare = (processCpu(daemon) - server) / s * 100 + pulseShare;
-        figures[config].emplace_back(oursShare, serverShare);
+        const Shares shares{(processCpu(own) - ours) / s * 100,
+                            (processCpu(daemon) - server) / s * 100,
+                            (processCpu(pulse) - pulseBefore) / s * 100};
+        figures[config].push_back(shares);
         QString threads;
         if (!client) {
             for (const auto& [name, count] : wakeUps()) {
@@ -177,9 +185,9 @@ int main(int argc, char** argv) {
             }
         }
         std::printf(
-            "WINDOW %-8s ours %.3f %% daemon %.3f %% (pulse %.3f) total %.3f %% load %.2f "
+            "WINDOW %-8s ours %.3f %% pipewire %.3f %% pulse %.3f %% total %.3f %% load %.2f "
             "wake/s%s\n",
-            qPrintable(config), oursShare, serverShare, pulseShare, oursShare + serverShare,
+            qPrintable(config), shares.ours, shares.pipewire, shares.pulse, shares.total(),
             loadAverage(), qPrintable(threads));
         std::fflush(stdout);
     };
@@ -215,43 +223,35 @@ int main(int argc, char** argv) {
         loopback.waitForFinished(2000);
         wait(1000);
     }
-    const auto med = [&](const QString& config, bool daemonSide) {
+    // What a configuration adds: the median over the rounds of its window less the untapped
+    // window of the same round, side by side.
+    const auto added = [&](const QString& config, double Shares::*side) {
         std::vector<double> v;
-        for (const auto& [ours, server] : figures[config]) {
-            v.push_back(daemonSide ? server : ours);
+        for (std::size_t r = 0; r < figures[config].size(); ++r) {
+            v.push_back(figures[config][r].*side - figures[QStringLiteral("none")][r].*side);
         }
         return median(v);
     };
-    const auto medTotal = [&](const QString& config) {
+    const auto addedTotal = [&](const QString& config) {
         std::vector<double> v;
-        for (const auto& [ours, server] : figures[config]) {
-            v.push_back(ours + server);
+        for (std::size_t r = 0; r < figures[config].size(); ++r) {
+            v.push_back(figures[config][r].total() - figures[QStringLiteral("none")][r].total());
         }
         return median(v);
     };
-    const double base = medTotal(QStringLiteral("none"));
-    for (const QString& config : {QStringLiteral("none"), QStringLiteral("taps-1"),
-                                  QStringLiteral("taps-10"), QStringLiteral("loopback")}) {
-        std::printf("MEDIAN %-8s ours %.3f %% daemon %.3f %% total %.3f %%\n", qPrintable(config),
-                    med(config, false), med(config, true), medTotal(config));
+    for (const QString& config :
+         {QStringLiteral("taps-1"), QStringLiteral("taps-10"), QStringLiteral("loopback")}) {
+        std::printf("ADDED %-8s ours %.3f %% pipewire %.3f %% pulse %.3f %% total %.3f %%\n",
+                    qPrintable(config), added(config, &Shares::ours),
+                    added(config, &Shares::pipewire), added(config, &Shares::pulse),
+                    addedTotal(config));
     }
-    // A window's added cost: its total less the untapped total of the same round.
-    std::vector<double> one;
-    std::vector<double> ten;
-    std::vector<double> floor;
-    for (std::size_t r = 0; r < figures[QStringLiteral("none")].size(); ++r) {
-        const auto total = [&](const QString& config) {
-            const auto& [ours, server] = figures[config].at(r);
-            return ours + server;
-        };
-        const double none = total(QStringLiteral("none"));
-        one.push_back(total(QStringLiteral("taps-1")) - none);
-        ten.push_back(total(QStringLiteral("taps-10")) - none);
-        floor.push_back(total(QStringLiteral("loopback")) - none);
-    }
-    std::printf(
-        "ADDED one tap %.3f %%, ten taps %.3f %% (%.2fx one), loopback %.3f %% "
-        "(medians of per-round differences; untapped total %.3f %%)\n",
-        median(one), median(ten), median(ten) / std::max(1e-9, median(one)), median(floor), base);
+    std::printf("RATIO ten taps / one tap: %.2f (totals), %.2f (ours + pipewire)\n",
+                addedTotal(QStringLiteral("taps-10")) /
+                    std::max(1e-9, addedTotal(QStringLiteral("taps-1"))),
+                (added(QStringLiteral("taps-10"), &Shares::ours) +
+                 added(QStringLiteral("taps-10"), &Shares::pipewire)) /
+                    std::max(1e-9, added(QStringLiteral("taps-1"), &Shares::ours) +
+                                       added(QStringLiteral("taps-1"), &Shares::pipewire)));
     return 0;
 }
