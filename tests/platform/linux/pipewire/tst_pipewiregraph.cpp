@@ -281,8 +281,8 @@ private slots:
         QCOMPARE(PipeWireGraph::channelsFromPosition(position), channels);
     }
 
-    // The filter links the tap sink's monitor FL, FR and the sink's playback ports in the
-    // node's own order, whatever order the globals came in.
+    // The filter links a sink's playback ports in the node's own order, whatever order the
+    // globals came in.
     void audioPortsInTheNodesOrder() {
         using Port = PipeWireGraph::Port;
         PipeWireGraph g = baseGraph();
@@ -425,7 +425,7 @@ private slots:
         addStream(g, 60, 40, 100, "Stream/Output/Audio", "running");
         addStream(g, 61, 41, 100, "Stream/Output/Audio", "running");
         addStream(g, 62, 42, 100, "Stream/Output/Audio", "running");
-        // Tap sink 80 plays into the speakers, 81 into the headphones (32).
+        // Leg 80 plays into the speakers, 81 into the headphones (32).
         const TapRouting::Tap tap{80, {100}, false, {}, {{kSpeakers, 80}, {32, 81}}};
         const auto wanted =
             TapRouting::wanted(g, {tap}, 1, "larkspindle.tap.", {},
@@ -441,6 +441,41 @@ private slots:
         QCOMPARE(wanted.at(60), 81u);
         QCOMPARE(wanted.at(61), 80u);
         QCOMPARE(wanted.at(62), 80u);
+    }
+
+    // Which tap input each of a stream's ports feeds: a stream links its own ports straight to
+    // its tap, so a port fed to the wrong channel or to none is heard on one side only.
+    void streamPortsFeedTheirChannel_data() {
+        QTest::addColumn<QStringList>("channels");  // the stream's ports, in the node's order
+        QTest::addColumn<QList<int>>("inputs");     // the input each feeds, in the same order
+        QTest::newRow("stereo") << QStringList{"FL", "FR"} << QList<int>{0, 1};
+        QTest::newRow("mono into both") << QStringList{"MONO"} << QList<int>{0, 1};
+        QTest::newRow("by name, not by place") << QStringList{"FR", "FL"} << QList<int>{1, 0};
+        QTest::newRow("unnamed, by place")
+            << QStringList{"AUX0", "AUX1", "AUX2"} << QList<int>{0, 1, 0};
+        QTest::newRow("no ports") << QStringList{} << QList<int>{};
+    }
+    void streamPortsFeedTheirChannel() {
+        QFETCH(QStringList, channels);
+        QFETCH(QList<int>, inputs);
+        PipeWireGraph g = baseGraph();
+        addStream(g, 60, 40, 100, "Stream/Output/Audio", "running");
+        for (int i = 0; i < channels.size(); ++i) {
+            // Globals in reverse, to show the node's own order counts.
+            g.ports[std::uint32_t(99 - i)] =
+                PipeWireGraph::Port{60, true, std::uint32_t(i), channels[i], true};
+        }
+        g.ports[120] = PipeWireGraph::Port{60, true, 9, "", false};  // control
+        QList<int> got;
+        std::uint32_t last = 0;
+        for (const auto& [port, input] : TapRouting::inputsOf(g, 60)) {
+            if (port != last) {
+                QCOMPARE(port, std::uint32_t(99 - got.size()));
+            }
+            last = port;
+            got.push_back(int(input));
+        }
+        QCOMPARE(got, inputs);
     }
 
     void perSourceTapWinsOverTheGlobalOne() {
