@@ -1,5 +1,7 @@
-// The private sink a tap's streams are routed into. It does not linger: the server destroys
-// it with our connection, also when we are killed. Construct and destroy with the loop locked.
+// A private null sink of ours, linked to nothing: the catch sink every tapped stream is routed
+// to, as the session manager links each stream to some sink, while the stream's own ports feed
+// its tap. It does not linger: the server destroys it with our connection, also when we are
+// killed. Construct and destroy with the loop locked.
 #pragma once
 
 #include <QString>
