@@ -137,15 +137,16 @@ std::unique_ptr<TapFilter> TapFilter::withLeg(Leg leg) {
     Config config = config_;
     config.legs.push_back(std::move(leg));
     auto next = std::make_unique<TapFilter>(node_, std::move(config));
-    // Copies: the data thread runs this tap until the swap below.
+    // Copies of what the data thread only reads: it runs this tap until the swap below, and
+    // writes the per-cycle buffers, which the successor starts afresh.
     next->inNames_ = inNames_;
     next->outNames_ = outNames_;
     next->inPorts_ = inPorts_;
     next->outPorts_ = outPorts_;
     next->outLeg_ = outLeg_;
-    next->inBuffers_ = inBuffers_;
-    next->outBuffers_ = outBuffers_;
-    next->tapBuffers_ = tapBuffers_;
+    next->inBuffers_.assign(inPorts_.size(), nullptr);
+    next->outBuffers_.assign(outPorts_.size(), nullptr);
+    next->tapBuffers_.assign(inPorts_.size(), AudioBuffer{1, 0, nullptr});
     const auto took = [&](pw_direction direction, std::vector<void*>& ports,
                           std::vector<QByteArray>& names) {
         TapNode::Port port = node_->takePort(direction);
