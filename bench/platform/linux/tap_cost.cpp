@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "AudioRig.h"
 #include "SessionDaemon.h"
 #include "audio/AppVolumeTap.h"
 #include "audio/AudioError.h"
@@ -112,17 +113,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const int seconds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-    QTemporaryDir dir;
-    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
-    QProcess::execute(
-        QStringLiteral("sox"),
-        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
-         QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone,
-         QStringLiteral("synth"), QString::number(rounds * 60 + 60), QStringLiteral("sine"),
-         QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")});
-    QProcess::execute(QStringLiteral("pw-metadata"),
-                      {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
-                       QStringLiteral("clock.force-quantum"), QStringLiteral("256")});
+    lk::test::AudioRig rig;
+    const QString tone = rig.tone(440, rounds * 60 + 60);
+    lk::test::AudioRig::run(QStringLiteral("pw-metadata"),
+                            {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
+                             QStringLiteral("clock.force-quantum"), QStringLiteral("256")});
     const qint64 daemon = lk::test::sessionDaemon();
     // The players are pulse clients: their streams run in pipewire-pulse.
     const qint64 pulse = sessionProcess("pipewire-pulse");
@@ -131,23 +126,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no PipeWire session\n");
         return 1;
     }
-    std::vector<std::unique_ptr<QProcess>> players;
-    for (int i = 0; i < 10; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral("paplay"), {tone});
-        p->waitForStarted();
-        players.push_back(std::move(p));
-    }
-    wait(1500);
     std::vector<AudioObjectID> objects;
-    for (const auto& p : players) {
-        const std::int32_t pid = std::int32_t(p->processId());
-        AudioObjectID object = 0;
-        std::uint32_t size = sizeof(object);
-        hw.getPropertyData(kAudioObjectSystemObject,
-                           PropertyAddress{audio::kTranslatePIDToProcessObject}, sizeof(pid), &pid,
-                           size, &object);
-        objects.push_back(object);
+    for (int i = 0; i < 10; ++i) {
+        objects.push_back(lk::test::AudioRig::playingObject(hw, rig.play(tone)));
     }
     AudioObject system(hw, kAudioObjectSystemObject);
     const AudioObjectID output = system.defaultOutputDevice();

@@ -58,6 +58,25 @@ private:
         return false;
     }
 
+    // After the taps stopped: both apps at their own level, once our nodes are gone as well.
+    static bool bothBackAtFull(AudioRig& speakers, AudioRig& headphones) {
+        QString seen;
+        for (bool gone : {false, true}) {
+            if (gone &&
+                !QTest::qWaitFor(
+                    [] { return !AudioRig::nodes().contains(QStringLiteral("larkspindle")); },
+                    PipeWireAudioHardware::kLingerMs + 3000)) {
+                qWarning("our nodes are still there");
+                return false;
+            }
+            if (!levelsReach(speakers, headphones, AudioRig::kFullRms, AudioRig::kFullRms, seen)) {
+                qWarning("%s", qPrintable(seen));
+                return false;
+            }
+        }
+        return true;
+    }
+
     // The sink-input index pactl gives the only stream of `pid`.
     static QString sinkInputOf(qint64 pid) {
         const QString list = AudioRig::output(QStringLiteral("pactl"), {"list", "sink-inputs"});
@@ -183,12 +202,7 @@ private slots:
         for (auto& tap : started) {
             tap->stop();
         }
-        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, AudioRig::kFullRms, seen),
-                 qPrintable(seen));
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioRig::nodes().contains(QStringLiteral("larkspindle")),
-                                 PipeWireAudioHardware::kLingerMs + 3000);
-        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, AudioRig::kFullRms, seen),
-                 qPrintable(seen));
+        QVERIFY(bothBackAtFull(speakers, headphones));
     }
 
     // An app that starts on the other sink while the global tap runs, which had no stream
@@ -219,12 +233,7 @@ private slots:
         QCOMPARE(headphones.dropoutsAhead(), 0);
 
         tap.stop();
-        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, AudioRig::kFullRms, seen),
-                 qPrintable(seen));
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioRig::nodes().contains(QStringLiteral("larkspindle")),
-                                 PipeWireAudioHardware::kLingerMs + 3000);
-        QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, AudioRig::kFullRms, seen),
-                 qPrintable(seen));
+        QVERIFY(bothBackAtFull(speakers, headphones));
     }
 
     // The user sends a lowered app to the other sink while it is tapped: it is never heard at
