@@ -10,6 +10,8 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "AudioRig.h"
 #include "StoreProgram.h"
@@ -23,9 +25,11 @@ namespace {
 const QString& kAppId = lk::test::kToneAppId;
 constexpr int kWindow = AudioRig::kRate / 200;  // 5 ms
 
-// Milliseconds from the first audible window to the end of the last window above `ceiling`,
-// within `frames` recorded frames from `from`; 0 when no window is above it.
-double wrongMs(const AudioRig& rig, qint64 from, qint64 frames, double ceiling) {
+// Within `frames` recorded frames from `from`: the milliseconds from the first audible window
+// to the end of the last window above `ceiling` (0 when no window is above it), and from `from`
+// to the first audible window (absent when none is).
+std::pair<double, std::optional<double>> wrongMs(const AudioRig& rig, qint64 from, qint64 frames,
+                                                 double ceiling) {
     const auto s = rig.samples(from, from + frames);
     std::optional<qint64> onset;
     qint64 lastWrong = -1;
@@ -40,10 +44,12 @@ double wrongMs(const AudioRig& rig, qint64 from, qint64 frames, double ceiling) 
             lastWrong = w;
         }
     }
+    const std::optional<double> heard =
+        onset ? std::optional<double>(double(*onset) * 5.0) : std::nullopt;
     if (!onset || lastWrong < *onset) {
-        return 0;
+        return {0, heard};
     }
-    return double(lastWrong + 1 - *onset) * 5.0;
+    return {double(lastWrong + 1 - *onset) * 5.0, heard};
 }
 
 void printRange(const char* what, std::vector<double> values) {
@@ -90,8 +96,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
             QTest::qWait(2500);
-            const double ms = wrongMs(rig, from, rig.frames() - from, c.ceiling);
-            std::printf("launch %s, run %d: %.0f ms at the wrong level\n", c.name, run + 1, ms);
+            const auto [ms, heard] = wrongMs(rig, from, rig.frames() - from, c.ceiling);
+            std::printf("launch %s, run %d: %.0f ms at the wrong level", c.name, run + 1, ms);
+            if (heard) {
+                // What the player's own start-up takes is in it too: for comparison only.
+                std::printf(", first heard %.0f ms after the player was started", *heard);
+            }
+            std::printf("\n");
             leaks.push_back(ms);
             program.store.stopAll();
         }
