@@ -4,12 +4,12 @@
 //
 // Ten players at quantum 256. Each round measures, one window each and in turn, no tap, one
 // tap, ten taps and, for a floor, a bare `pw-loopback` client; so a change in the machine's load
-// touches every configuration alike. A window's line gives our CPU and the daemon's (run time of
-// all threads, from /proc/PID/task/*/schedstat, % of a core), the load average, and how often each
-// of our threads woke (voluntary switches a second): only the data thread should wake once per
-// cycle. The server's side is PipeWire's and pipewire-pulse's (where the players' streams run),
-// each on its own. The last lines are medians over the rounds of what each configuration adds
-// to the untapped window of its round.
+// touches every configuration alike. A window's line gives the CPU of our process, of PipeWire
+// and of pipewire-pulse (where the players' streams run), each the run time of its threads from
+// /proc/PID/task/*/schedstat in % of a core; the load average; and how often each of our threads
+// woke (voluntary switches a second): only the data thread should wake once per cycle. The last
+// lines are medians over the rounds of what each configuration adds to the untapped window of
+// its round.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -18,7 +18,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
