@@ -35,7 +35,7 @@ bool TapNode::connect() {
                           PW_KEY_MEDIA_CLASS, "Stream/Output/Audio", PW_KEY_NODE_NAME, name,
                           PW_KEY_NODE_DESCRIPTION, "Larkspindle", PW_KEY_NODE_AUTOCONNECT, "false",
                           PW_KEY_NODE_DONT_RECONNECT, "true", "state.restore-props", "false",
-                          "state.restore-target", "false", nullptr));
+                          "state.restore-target", "false", PW_KEY_NODE_GROUP, kGroup, nullptr));
     if (!filter_) {
         failed_ = true;
         return false;

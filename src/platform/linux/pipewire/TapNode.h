@@ -26,6 +26,12 @@ class TapFilter;
 
 class TapNode {
 public:
+    // The node group the node and the catch sink share, so the server runs them under one
+    // driver: a stream the session manager links to the catch sink is then scheduled by our
+    // node's driver from its first cycle, and our links to its ports never move it to another
+    // driver while it plays (a native libpipewire 0.3.65 client can crash on such a move).
+    static constexpr const char* kGroup = "larkspindle.tap";
+
     explicit TapNode(PwThreadLoop& loop);
     ~TapNode();
     TapNode(const TapNode&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/linux/pipewire/TapSink.h"
 
 #include "platform/linux/pipewire/PwThreadLoop.h"
+#include "platform/linux/pipewire/TapNode.h"
 
 namespace lk {
 
@@ -11,7 +12,7 @@ TapSink::TapSink(PwThreadLoop& loop, const QString& name) : loop_(loop), name_(n
         PW_KEY_NODE_DESCRIPTION, "Larkspindle", PW_KEY_MEDIA_CLASS, "Audio/Sink",
         PW_KEY_OBJECT_LINGER, "false", PW_KEY_NODE_VIRTUAL, "true", PW_KEY_PRIORITY_SESSION, "0",
         PW_KEY_PRIORITY_DRIVER, "0", "audio.position", "[ FL FR ]", "monitor.channel-volumes",
-        "false", nullptr);
+        "false", PW_KEY_NODE_GROUP, TapNode::kGroup, nullptr);
     auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(
         loop_.core(), "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
     pw_properties_free(props);

@@ -17,8 +17,7 @@ class PwThreadLoop;
 
 class TapSink {
 public:
-    // In no node group: the taps' filter runs all the time, and a sink grouped with it would
-    // be scheduled before the session manager has configured it.
+    // In the taps' node group (TapNode::kGroup), so it runs under the filter node's driver.
     TapSink(PwThreadLoop& loop, const QString& name);
     ~TapSink();
     TapSink(const TapSink&) = delete;
