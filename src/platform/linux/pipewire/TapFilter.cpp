@@ -25,7 +25,8 @@ TapFilter::TapFilter(std::shared_ptr<TapNode> node, Config config)
       inputList_(std::make_unique<std::byte[]>(
           bufferListSize(1 + std::max<std::uint32_t>(std::uint32_t(outputCount()), kTapChannels)))),
       outputList_(std::make_unique<std::byte[]>(
-          bufferListSize(std::max<std::uint32_t>(std::uint32_t(outputCount()), 1)))) {
+          bufferListSize(std::max<std::uint32_t>(std::uint32_t(outputCount()), 1)))),
+      rendered_(std::make_unique<float[]>(std::max<std::size_t>(outputCount(), 1) * kMaxFrames)) {
     new (inputList_.get()) AudioBufferList{};
     new (outputList_.get()) AudioBufferList{};
 }
@@ -42,9 +43,14 @@ TapFilter::~TapFilter() {
     for (std::size_t i = 0; i < inPorts_.size(); ++i) {
         node_->givePort(PW_DIRECTION_INPUT, {inPorts_[i], inNames_[i]});
     }
-    for (std::size_t i = 0; i < outPorts_.size(); ++i) {
-        node_->givePort(PW_DIRECTION_OUTPUT, {outPorts_[i], outNames_[i]});
+    for (TapNode::Outputs* outputs : outputs_) {
+        node_->releaseOutputs(outputs);
     }
+}
+
+bool TapFilter::failed() const {
+    return failed_ || node_->failed() ||
+           std::any_of(outputs_.begin(), outputs_.end(), &TapNode::outputsFailed);
 }
 
 void TapFilter::quiesce() {
@@ -90,13 +96,15 @@ bool TapFilter::connect() {
             inBuffers_.push_back(nullptr);
             tapBuffers_.push_back(AudioBuffer{1, 0, nullptr});
         }
-        for (std::size_t i = 0; i < config_.legs[l].sinkPorts.size(); ++i) {
-            if (!take(PW_DIRECTION_OUTPUT, outPorts_, outNames_)) {
-                return false;
-            }
-            outBuffers_.push_back(nullptr);
-            outLeg_.push_back(std::uint32_t(l));
+        TapNode::Outputs* outputs =
+            node_->acquireOutputs(config_.legs[l].sinkNode, config_.legs[l].sinkPorts);
+        if (!outputs) {
+            failed_ = true;
+            return false;
         }
+        outputs_.push_back(outputs);
+        legChannels_.push_back(rendered_.get() + outLeg_.size() * kMaxFrames);
+        outLeg_.insert(outLeg_.end(), config_.legs[l].sinkPorts.size(), std::uint32_t(l));
     }
     node_->join(this);
     joined_ = true;
@@ -108,7 +116,6 @@ bool TapFilter::link(const std::vector<std::vector<std::uint32_t>>& tapPorts) {
         failed_ = true;
         return false;
     }
-    std::size_t out = 0;
     for (std::size_t l = 0; l < config_.legs.size(); ++l) {
         const Leg& leg = config_.legs[l];
         if (tapPorts[l].size() != std::size_t(kTapChannels)) {
@@ -121,12 +128,9 @@ bool TapFilter::link(const std::vector<std::vector<std::uint32_t>>& tapPorts) {
                 return false;
             }
         }
-        for (std::size_t i = 0; i < leg.sinkPorts.size(); ++i, ++out) {
-            // Our own ports by name, the sink's by global id.
-            if (!addLink(*nodeId(), outNames_[out], leg.sinkNode,
-                         QByteArray::number(leg.sinkPorts[i]))) {
-                return false;
-            }
+        if (!node_->linkOutputs(outputs_[l])) {
+            failed_ = true;
+            return false;
         }
     }
     return true;
@@ -134,17 +138,7 @@ bool TapFilter::link(const std::vector<std::vector<std::uint32_t>>& tapPorts) {
 
 bool TapFilter::addLink(std::uint32_t outNode, const QByteArray& outPort, std::uint32_t inNode,
                         const QByteArray& inPort) {
-    const QByteArray out = QByteArray::number(outNode);
-    const QByteArray in = QByteArray::number(inNode);
-    // Not lingering: the server removes the link with our connection, also when we are killed.
-    pw_properties* props = pw_properties_new(
-        PW_KEY_LINK_OUTPUT_NODE, out.constData(), PW_KEY_LINK_OUTPUT_PORT, outPort.constData(),
-        PW_KEY_LINK_INPUT_NODE, in.constData(), PW_KEY_LINK_INPUT_PORT, inPort.constData(),
-        PW_KEY_OBJECT_LINGER, "false", nullptr);
-    auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(node_->loop().core(), "link-factory",
-                                                               PW_TYPE_INTERFACE_Link,
-                                                               PW_VERSION_LINK, &props->dict, 0));
-    pw_properties_free(props);
+    pw_proxy* proxy = node_->createLink(outNode, outPort, inNode, inPort);
     if (!proxy) {
         failed_ = true;
         return false;
@@ -166,7 +160,8 @@ bool TapFilter::addLink(std::uint32_t outNode, const QByteArray& outPort, std::u
 
 bool TapFilter::isStreaming() const {
     return node_->isStreaming() && !links_.empty() &&
-           std::all_of(links_.begin(), links_.end(), [](const auto& l) { return l->bound; });
+           std::all_of(links_.begin(), links_.end(), [](const auto& l) { return l->bound; }) &&
+           std::all_of(outputs_.begin(), outputs_.end(), &TapNode::outputsStreaming);
 }
 
 float TapFilter::outputLevel() const {
@@ -202,11 +197,7 @@ void TapFilter::process(spa_io_position* position) noexcept {
     }
     const auto frames =
         std::uint32_t(std::min<std::uint64_t>(position->clock.duration, kMaxFrames));
-    const auto dataOf = [](pw_buffer* b) -> spa_data* {
-        return b && b->buffer && b->buffer->n_datas > 0 && b->buffer->datas[0].data
-                   ? &b->buffer->datas[0]
-                   : nullptr;
-    };
+    const auto dataOf = &TapNode::dataOf;
     // A port whose buffers the server is taking back is left alone: the node keeps running
     // for its other legs and taps while one leg's links go (see TapNode::onRemoveBuffer).
     const auto dequeue = &TapNode::dequeue;
@@ -232,60 +223,34 @@ void TapFilter::process(spa_io_position* position) noexcept {
     }
     // Each output channel gets its own input channel: its leg's tap channel, repeated across
     // a wider sink.
+    AudioBufferList* output = listAt(outputList_.get());
     std::uint32_t previousLeg = ~0u;
     std::size_t within = 0;
-    for (std::size_t c = 0; c < outPorts_.size(); ++c) {
+    for (std::size_t c = 0; c < outLeg_.size(); ++c) {
         within = outLeg_[c] == previousLeg ? within + 1 : 0;
         previousLeg = outLeg_[c];
         input->buffers[count++] = tapBuffers_[std::size_t(outLeg_[c]) * kTapChannels +
                                               within % std::size_t(kTapChannels)];
+        output->buffers[c] =
+            AudioBuffer{1, std::uint32_t(frames * sizeof(float)), rendered_.get() + c * kMaxFrames};
     }
     input->numberBuffers = count;
-
-    AudioBufferList* output = listAt(outputList_.get());
-    for (std::size_t c = 0; c < outPorts_.size(); ++c) {
-        pw_buffer* b = dequeue(outPorts_[c]);
-        outBuffers_[c] = b;
-        AudioBuffer buffer{1, 0, nullptr};
-        if (spa_data* d = dataOf(b)) {
-            const std::uint32_t n = std::min<std::uint32_t>(d->maxsize / sizeof(float), frames);
-            buffer = AudioBuffer{1, std::uint32_t(n * sizeof(float)), d->data};
-        }
-        output->buffers[c] = buffer;
-    }
-    output->numberBuffers = std::uint32_t(outPorts_.size());
+    output->numberBuffers = std::uint32_t(outLeg_.size());
 
     const AudioTimeStamp now{
         sampleTime_, std::uint64_t(std::max<std::int64_t>(std::int64_t(position->clock.nsec), 0))};
     sampleTime_ += frames;
-    if (const IOBlock* block = block_.load(std::memory_order_acquire); block && *block) {
-        (*block)(now, *input, *output);
-    } else {
-        for (std::uint32_t c = 0; c < output->numberBuffers; ++c) {
-            if (AudioBuffer& o = output->buffers[c]; o.data) {
-                std::memset(o.data, 0, o.dataByteSize);
-            }
-        }
-    }
-
+    // Silence adds nothing: the node clears what no tap played into.
     double sum = 0;
     std::size_t samples = 0;
-    for (std::size_t c = 0; c < outPorts_.size(); ++c) {
-        const AudioBuffer& o = output->buffers[c];
-        const auto* played = static_cast<const float*>(o.data);
-        const std::size_t n = o.data ? o.dataByteSize / sizeof(float) : 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            sum += double(played[i]) * played[i];
+    if (const IOBlock* block = block_.load(std::memory_order_acquire); block && *block) {
+        (*block)(now, *input, *output);
+        for (std::size_t l = 0; l < outputs_.size(); ++l) {
+            sum += TapNode::mix(outputs_[l], legChannels_[l], frames, samples);
         }
-        samples += n;
-        if (spa_data* d = dataOf(outBuffers_[c])) {
-            d->chunk->offset = 0;
-            d->chunk->size = o.dataByteSize;
-            d->chunk->stride = sizeof(float);
-            d->chunk->flags = 0;
-        }
-        if (outBuffers_[c]) {
-            pw_filter_queue_buffer(outPorts_[c], outBuffers_[c]);
+    } else {
+        for (const TapNode::Outputs* outputs : outputs_) {
+            samples += TapNode::framesPlayed(outputs);
         }
     }
     for (std::size_t c = 0; c < inPorts_.size(); ++c) {

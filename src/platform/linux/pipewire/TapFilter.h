@@ -1,11 +1,12 @@
 // The aggregate device at work: one tap's section of the shared filter node (TapNode), with
-// input ports linked from tap sinks' monitors and output ports linked to real sinks, so the
-// tapped audio passes our process once per cycle, in the same cycle it was played. A tap whose
-// streams belong on several real sinks has one leg per sink (a tap sink and the real sink's
-// ports), all in the same tap, so its IO block still runs once per cycle and each stream stays
-// on its own sink. The IO block runs in the node's process callback on PipeWire's real-time
-// thread, over buffer lists that point straight into the ports' own buffers (one mono buffer
-// per port, no copies). Construct, connect, link and destroy with the loop locked.
+// input ports linked from tap sinks' monitors, playing through the node's outputs to real
+// sinks, so the tapped audio passes our process once per cycle, in the same cycle it was
+// played. A tap whose streams belong on several real sinks has one leg per sink (a tap sink and
+// the node's outputs to that sink), all in the same tap, so its IO block still runs once per
+// cycle and each stream stays on its own sink. The IO block runs in the node's process callback
+// on PipeWire's real-time thread, reading straight from the input ports' buffers and writing
+// into a buffer of the tap's own, which is summed into the outputs every tap on that sink
+// shares. Construct, connect, link and destroy with the loop locked.
 #pragma once
 
 #include <pipewire/filter.h>
@@ -54,10 +55,10 @@ public:
     bool connect();
     std::optional<std::uint32_t> nodeId() const { return node_->nodeId(); }
     // Links each leg's tap sink monitor ports (FL, FR; `tapPorts`, one entry per leg) to our
-    // inputs and our outputs to its real sink.
+    // inputs, and the node's outputs to its real sink unless another tap did.
     bool link(const std::vector<std::vector<std::uint32_t>>& tapPorts);
     bool isStreaming() const;
-    bool failed() const { return failed_ || node_->failed(); }
+    bool failed() const;
     // Called on the PipeWire thread, loop locked, after a link changed.
     void setOnChange(std::function<void()> action) { onChange_ = std::move(action); }
     // RMS of what the IO block played, averaged over the last few cycles; any thread.
@@ -79,6 +80,8 @@ public:
 
     // One cycle of this tap, from the node's callback. Real-time.
     void process(spa_io_position* position) noexcept;
+    // The node's outputs it plays through, one per leg.
+    const std::vector<TapNode::Outputs*>& outputs() const { return outputs_; }
 
 private:
     struct Link {
@@ -97,21 +100,21 @@ private:
     bool failed_ = false;
     bool joined_ = false;
     std::vector<std::unique_ptr<Link>> links_;
-    std::vector<QByteArray> inNames_;   // kTapChannels per leg
-    std::vector<QByteArray> outNames_;  // every leg's, in order
+    std::vector<QByteArray> inNames_;  // kTapChannels per leg
     std::function<void()> onChange_;
 
     // Real-time side: allocated here, only touched by the process callback.
     std::atomic<const IOBlock*> block_{nullptr};
     std::atomic<bool> live_{true};
-    std::vector<void*> inPorts_;         // kTapChannels per leg
-    std::vector<void*> outPorts_;        // every leg's, in order
-    std::vector<std::uint32_t> outLeg_;  // the leg of each output port
+    std::vector<void*> inPorts_;              // kTapChannels per leg
+    std::vector<TapNode::Outputs*> outputs_;  // one per leg
+    std::vector<std::uint32_t> outLeg_;       // the leg of each output channel
     std::vector<pw_buffer*> inBuffers_;
-    std::vector<pw_buffer*> outBuffers_;
-    std::vector<AudioBuffer> tapBuffers_;  // this cycle's input per input port
+    std::vector<AudioBuffer> tapBuffers_;    // this cycle's input per input port
+    std::vector<const float*> legChannels_;  // where each leg's channels start in rendered_
     std::unique_ptr<std::byte[]> inputList_;
     std::unique_ptr<std::byte[]> outputList_;
+    std::unique_ptr<float[]> rendered_;  // kMaxFrames per output channel
     double sampleTime_ = 0;
     double meanSquare_ = 0;
     std::atomic<std::uint32_t> levelBits_{0};
