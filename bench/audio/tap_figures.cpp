@@ -14,8 +14,9 @@
 //   clock-tick figure of /proc/PID/stat beside it. Each thread that wakes more than once a
 //   second is listed with its wake-ups, so a timer or poll beside the data thread shows.
 //
-// `tap-figures cpu` measures the CPU only; LK_CPU_ROUNDS (default 5) and LK_CPU_WINDOW_MS
-// (default 5000) set the rounds and the length of a window.
+// `tap-figures cpu` measures the CPU only; `tap-figures hold N SECONDS` runs N taps that long,
+// for a profiler to attach to (its pid and the daemon's are printed). LK_CPU_ROUNDS (default 5) and
+// LK_CPU_WINDOW_MS (default 5000) set the rounds and the length of a window.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -237,6 +238,15 @@ int main(int argc, char** argv) {
         }
         return taps;
     };
+
+    if (argc > 3 && QByteArray(argv[1]) == "hold") {
+        auto taps = startTaps(std::clamp(QByteArray(argv[2]).toInt(), 0, 10));
+        std::printf("holding %zu taps: pid %lld, daemon %lld\n", taps.size(), qint64(::getpid()),
+                    daemon);
+        std::fflush(stdout);
+        wait(QByteArray(argv[3]).toInt() * 1000);
+        return 0;
+    }
 
     // The configurations, each set up, settled, measured and taken down in turn; `client` is
     // the process that stands for ours (the loopback's own for the floor).

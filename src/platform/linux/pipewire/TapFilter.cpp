@@ -17,6 +17,26 @@ AudioBufferList* listAt(std::byte* storage) {
     return reinterpret_cast<AudioBufferList*>(storage);
 }
 
+// Sum of squares, in independent lanes so that the compiler can keep them in one vector.
+double energy(const float* samples, std::uint32_t n) noexcept {
+    constexpr std::uint32_t kLanes = 8;
+    float lanes[kLanes] = {};
+    std::uint32_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (std::uint32_t k = 0; k < kLanes; ++k) {
+            lanes[k] += samples[i + k] * samples[i + k];
+        }
+    }
+    double sum = 0;
+    for (; i < n; ++i) {
+        sum += double(samples[i]) * samples[i];
+    }
+    for (const float lane : lanes) {
+        sum += lane;
+    }
+    return sum;
+}
+
 }  // namespace
 
 TapFilter::TapFilter(std::shared_ptr<TapNode> node, Config config)
@@ -103,7 +123,8 @@ bool TapFilter::connect() {
             return false;
         }
         outputs_.push_back(outputs);
-        legChannels_.push_back(rendered_.get() + outLeg_.size() * kMaxFrames);
+        legStart_.push_back(std::uint32_t(outLeg_.size()));
+        claimed_.push_back(false);
         outLeg_.insert(outLeg_.end(), config_.legs[l].sinkPorts.size(), std::uint32_t(l));
     }
     node_->join(this);
@@ -240,18 +261,28 @@ void TapFilter::process(spa_io_position* position) noexcept {
     const AudioTimeStamp now{
         sampleTime_, std::uint64_t(std::max<std::int64_t>(std::int64_t(position->clock.nsec), 0))};
     sampleTime_ += frames;
-    // Silence adds nothing: the node clears what no tap played into.
+    // Silence adds nothing: the node clears what no tap played into. The first tap to play
+    // into a sink's outputs in a cycle renders straight into them, the others are added.
     double sum = 0;
     std::size_t samples = 0;
     if (const IOBlock* block = block_.load(std::memory_order_acquire); block && *block) {
+        for (std::size_t l = 0; l < outputs_.size(); ++l) {
+            claimed_[l] = TapNode::claim(outputs_[l], &output->buffers[legStart_[l]]);
+        }
         (*block)(now, *input, *output);
         for (std::size_t l = 0; l < outputs_.size(); ++l) {
-            sum += TapNode::mix(outputs_[l], legChannels_[l], frames, samples);
+            if (!claimed_[l]) {
+                TapNode::mix(outputs_[l], rendered_.get() + legStart_[l] * kMaxFrames, frames);
+            }
+        }
+        for (std::uint32_t c = 0; c < output->numberBuffers; ++c) {
+            const AudioBuffer& o = output->buffers[c];
+            const std::uint32_t n = o.dataByteSize / sizeof(float);
+            sum += energy(static_cast<const float*>(o.data), n);
+            samples += n;
         }
     } else {
-        for (const TapNode::Outputs* outputs : outputs_) {
-            samples += TapNode::framesPlayed(outputs);
-        }
+        samples = outLeg_.size() * frames;  // silence
     }
     for (std::size_t c = 0; c < inPorts_.size(); ++c) {
         if (inBuffers_[c]) {

@@ -61,7 +61,7 @@ public:
     bool failed() const;
     // Called on the PipeWire thread, loop locked, after a link changed.
     void setOnChange(std::function<void()> action) { onChange_ = std::move(action); }
-    // RMS of what the IO block played, averaged over the last few cycles; any thread.
+    // RMS of what the IO block rendered, averaged over the last few cycles; any thread.
     float outputLevel() const;
 
     // The block each cycle runs; null plays silence. When it returns, the block handed before
@@ -110,8 +110,9 @@ private:
     std::vector<TapNode::Outputs*> outputs_;  // one per leg
     std::vector<std::uint32_t> outLeg_;       // the leg of each output channel
     std::vector<pw_buffer*> inBuffers_;
-    std::vector<AudioBuffer> tapBuffers_;    // this cycle's input per input port
-    std::vector<const float*> legChannels_;  // where each leg's channels start in rendered_
+    std::vector<AudioBuffer> tapBuffers_;  // this cycle's input per input port
+    std::vector<std::uint32_t> legStart_;  // each leg's first output channel
+    std::vector<char> claimed_;            // this cycle: the leg rendered into its outputs
     std::unique_ptr<std::byte[]> inputList_;
     std::unique_ptr<std::byte[]> outputList_;
     std::unique_ptr<float[]> rendered_;  // kMaxFrames per output channel

@@ -269,41 +269,32 @@ spa_data* TapNode::dataOf(pw_buffer* b) noexcept {
                : nullptr;
 }
 
-std::size_t TapNode::framesPlayed(const Outputs* outputs) noexcept {
-    std::size_t n = 0;
-    for (std::size_t p = 0; p < outputs->ports.size(); ++p) {
-        n += outputs->data[p] ? outputs->frames[p] : 0;
+bool TapNode::claim(Outputs* outputs, AudioBuffer* channels) noexcept {
+    if (!outputs->fresh) {
+        return false;
     }
-    return n;
-}
-
-double TapNode::mix(Outputs* outputs, const float* rendered, std::uint32_t frames,
-                    std::size_t& samples) noexcept {
-    double sum = 0;
     for (std::size_t p = 0; p < outputs->ports.size(); ++p) {
-        float* out = outputs->data[p];
-        const float* in = rendered + p * TapFilter::kMaxFrames;
-        const std::uint32_t n = std::min(frames, outputs->frames[p]);
-        if (!out) {
-            continue;
-        }
-        samples += n;
-        if (outputs->fresh) {
-            for (std::uint32_t i = 0; i < n; ++i) {
-                out[i] = in[i];
-                sum += double(in[i]) * in[i];
-            }
-            // Frames the port holds beyond what the tap rendered stay silent.
-            std::memset(out + n, 0, (outputs->frames[p] - n) * sizeof(float));
-        } else {
-            for (std::uint32_t i = 0; i < n; ++i) {
-                out[i] += in[i];
-                sum += double(in[i]) * in[i];
-            }
+        if (outputs->data[p]) {
+            channels[p] =
+                AudioBuffer{1, outputs->frames[p] * std::uint32_t(sizeof(float)), outputs->data[p]};
         }
     }
     outputs->fresh = false;
-    return sum;
+    return true;
+}
+
+void TapNode::mix(Outputs* outputs, const float* rendered, std::uint32_t frames) noexcept {
+    for (std::size_t p = 0; p < outputs->ports.size(); ++p) {
+        float* out = outputs->data[p];
+        if (!out) {
+            continue;
+        }
+        const float* in = rendered + p * TapFilter::kMaxFrames;
+        const std::uint32_t n = std::min(frames, outputs->frames[p]);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            out[i] += in[i];
+        }
+    }
 }
 
 pw_proxy* TapNode::createLink(std::uint32_t outNode, const QByteArray& outPort,

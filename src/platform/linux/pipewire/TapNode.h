@@ -23,6 +23,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/AudioHardware.h"
+
 namespace lk {
 
 class PwThreadLoop;
@@ -66,13 +68,14 @@ public:
     static bool outputsFailed(const Outputs* outputs);
     // Once no tap in the plan plays through them any more (after leave()).
     void releaseOutputs(Outputs* outputs);
+    // If no tap has played into this cycle's outputs yet, points `channels` (one per port) at
+    // the ports' own buffers for a tap to render straight into, and returns true; a port
+    // without a buffer keeps what `channels` held. Real-time, from a tap of the plan.
+    static bool claim(Outputs* outputs, AudioBuffer* channels) noexcept;
     // Adds a tap's rendered channels (one per port, `frames` floats each, the next channel
-    // TapFilter::kMaxFrames on) into this cycle's outputs and returns the sum of squares of what
-    // was added, counting its samples into `samples`. Real-time, from a tap of the plan.
-    static double mix(Outputs* outputs, const float* rendered, std::uint32_t frames,
-                      std::size_t& samples) noexcept;
-    // The samples this cycle's outputs hold, all ports together. Real-time.
-    static std::size_t framesPlayed(const Outputs* outputs) noexcept;
+    // TapFilter::kMaxFrames on) into this cycle's outputs, which another tap claimed. Real-time,
+    // from a tap of the plan.
+    static void mix(Outputs* outputs, const float* rendered, std::uint32_t frames) noexcept;
     // A buffer's mapped data, if any. Real-time.
     static spa_data* dataOf(pw_buffer* buffer) noexcept;
 
