@@ -31,7 +31,8 @@ public:
     bool gone = false;  // a link the server took down: the sink went, new taps make new ones
 
     // Real-time, this cycle's: the buffer of each port, the frames it holds, and whether no
-    // tap has played into them yet (the first copies, the rest add; untouched ones are cleared).
+    // tap has played into them yet (the first renders into them, the rest are added; ones no
+    // tap played into are cleared).
     std::vector<pw_buffer*> buffers;
     std::vector<float*> data;
     std::vector<std::uint32_t> frames;
@@ -40,9 +41,7 @@ public:
     void begin(std::uint32_t cycleFrames) noexcept {
         for (std::size_t p = 0; p < ports.size(); ++p) {
             pw_buffer* b = TapNode::dequeue(ports[p].data);
-            spa_data* d = b && b->buffer && b->buffer->n_datas > 0 && b->buffer->datas[0].data
-                              ? &b->buffer->datas[0]
-                              : nullptr;
+            spa_data* d = TapNode::dataOf(b);
             buffers[p] = b;
             data[p] = d ? static_cast<float*>(d->data) : nullptr;
             frames[p] = d ? std::min<std::uint32_t>(d->maxsize / sizeof(float), cycleFrames) : 0;
