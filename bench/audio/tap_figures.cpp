@@ -185,13 +185,22 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const int rounds = qEnvironmentVariableIntValue("LK_CPU_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("LK_CPU_ROUNDS")
+                           : 5;
+    const int windowMs = qEnvironmentVariableIntValue("LK_CPU_WINDOW_MS") > 0
+                             ? qEnvironmentVariableIntValue("LK_CPU_WINDOW_MS")
+                             : 5000;
+    // The players play on through every window (each a little over 6.5 s besides its own
+    // length, four a round) and the stall figures after them.
+    const int toneSeconds = rounds * 4 * (windowMs + 7000) / 1000 + 120;
     QTemporaryDir dir;
     const QString tone = dir.filePath(QStringLiteral("tone.wav"));
     QProcess::execute(
         QStringLiteral("sox"),
         {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
          QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone,
-         QStringLiteral("synth"), QStringLiteral("120"), QStringLiteral("sine"),
+         QStringLiteral("synth"), QString::number(toneSeconds), QStringLiteral("sine"),
          QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")});
     QProcess::execute(QStringLiteral("pw-metadata"),
                       {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
@@ -264,14 +273,10 @@ int main(int argc, char** argv) {
         Usage server;
         double load = 0;
     };
-    const int rounds = qEnvironmentVariableIntValue("LK_CPU_ROUNDS") > 0
-                           ? qEnvironmentVariableIntValue("LK_CPU_ROUNDS")
-                           : 5;
-    const int windowMs = qEnvironmentVariableIntValue("LK_CPU_WINDOW_MS") > 0
-                             ? qEnvironmentVariableIntValue("LK_CPU_WINDOW_MS")
-                             : 5000;
+    int incomplete = 0;  // windows that ran with fewer taps than their configuration
     auto measure = [&](const Config& config) {
         auto taps = startTaps(config.taps);
+        incomplete += int(taps.size()) < config.taps ? 1 : 0;
         QProcess loopback;
         qint64 client = ::getpid();
         if (config.loopback) {
