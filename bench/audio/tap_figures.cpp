@@ -14,9 +14,9 @@
 //   clock-tick figure of /proc/PID/stat beside it. Each thread that wakes more than once a
 //   second is listed with its wake-ups, so a timer or poll beside the data thread shows.
 //
-// `tap-figures cpu` measures the CPU only; `tap-figures hold N SECONDS` runs N taps that long,
-// for a profiler to attach to (its pid and the daemon's are printed). LK_CPU_ROUNDS (default 5) and
-// LK_CPU_WINDOW_MS (default 5000) set the rounds and the length of a window.
+// `tap-figures cpu` measures the CPU only; `tap-figures hold N SECONDS` runs N taps that
+// long, for a profiler to attach to (bench/audio/profile_taps.sh). LK_CPU_ROUNDS (default 5)
+// and LK_CPU_WINDOW_MS (default 5000) set the rounds and the length of a window.
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
