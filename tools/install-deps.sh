@@ -14,6 +14,8 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qt5compat-graphicaleffects
   libgl1-mesa-dri fonts-dejavu-core
+  # the dark screenshots: Qt's GTK platform theme, as a GNOME desktop in its dark style
+  qt6-gtk-platformtheme
   # X11 shortcuts and the tray
   libxcb1-dev libxcb-keysyms1-dev xvfb xauth xdotool x11-utils trayer imagemagick
   # the desktop portal, asked for global shortcuts on Wayland

@@ -70,34 +70,4 @@ QColor Colors::red() const {
     return dark_ ? QColor(0xff, 0x45, 0x3a) : QColor(0xff, 0x3b, 0x30);
 }
 
-QPalette Colors::darkPalette() {
-    const QColor window(0x2b, 0x2b, 0x2e);
-    const QColor text(0xf2, 0xf2, 0xf2);
-    QPalette p;
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
-    p.setColor(QPalette::AlternateBase, window.lighter(115));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3d));
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(0xf2, 0xf2, 0xf2, 110));
-    p.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x54));
-    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
-    p.setColor(QPalette::Light, QColor(0x60, 0x60, 0x64));
-    // Disabled controls read as disabled, as in a dark desktop theme.
-    const QColor dimmed(0x7c, 0x7c, 0x80);
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        p.setColor(QPalette::Disabled, role, dimmed);
-    }
-    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x33, 0x33, 0x36));
-    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x4a, 0x4a, 0x4e));
-    return p;
-}
-
 }  // namespace lk

@@ -49,10 +49,6 @@ public:
     QColor orange() const;
     QColor red() const;
 
-    // A palette with a dark window and light text, for views shown dark where the desktop
-    // gives none (the screenshots, the tests).
-    static QPalette darkPalette();
-
 signals:
     void changed();
 
