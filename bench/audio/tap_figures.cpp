@@ -7,9 +7,17 @@
 //   reconnecting to a server that takes the connection but never answers, and while starting
 //   with the daemon stopped;
 // - the CPU of one and of ten taps at quantum 256, ours and the daemon's, above the same
-//   players untapped.
+//   players untapped, and of a trivial client node (pw-loopback) for a floor: the
+//   configurations alternate in one session, several windows each (forwards, then backwards),
+//   and each figure is the median of its differences to the untapped window of the same round;
+//   CPU time is each thread's time on a CPU (/proc/PID/task/TID/schedstat, in ns), with the
+//   clock-tick figure of /proc/PID/stat beside it. Each thread that wakes more than once a
+//   second is listed with its wake-ups, so a timer or poll beside the data thread shows.
+//
+// `tap-figures cpu` measures the CPU only; `tap-figures hold N SECONDS` runs N taps that
+// long, for a profiler to attach to (bench/audio/profile_taps.sh). LK_CPU_ROUNDS (default 5)
+// and LK_CPU_WINDOW_MS (default 5000) set the rounds and the length of a window.
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -24,11 +32,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "OwnCpu.h"
 #include "SessionDaemon.h"
 #include "audio/AppVolumeTap.h"
 #include "audio/AudioError.h"
@@ -39,15 +47,90 @@ using namespace lk;
 
 namespace {
 
-double processCpuSeconds(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) {
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One thread's counters so far.
+struct ThreadCounters {
+    QByteArray name;
+    double cpuNs = 0;      // schedstat: time on a CPU
+    double ticks = 0;      // stat: utime + stime, in clock ticks
+    double wakeups = 0;    // voluntary context switches: each is a sleep, so a later wake-up
+    double preempted = 0;  // involuntary ones
+};
+
+std::map<qint64, ThreadCounters> threadsOf(qint64 pid) {
+    std::map<qint64, ThreadCounters> threads;
+    const QString base = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        ThreadCounters t;
+        const QByteArray stat = readAll(base + QLatin1Char('/') + tid + QStringLiteral("/stat"));
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        if (open < 0 || close < open) {
+            continue;
+        }
+        t.name = stat.mid(open + 1, close - open - 1);
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        t.ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
+        t.cpuNs = readAll(base + QLatin1Char('/') + tid + QStringLiteral("/schedstat"))
+                      .split(' ')
+                      .value(0)
+                      .toDouble();
+        for (const QByteArray& line :
+             readAll(base + QLatin1Char('/') + tid + QStringLiteral("/status")).split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:")) {
+                t.wakeups = line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+            } else if (line.startsWith("nonvoluntary_ctxt_switches:")) {
+                t.preempted = line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+            }
+        }
+        threads.emplace(tid.toLongLong(), std::move(t));
+    }
+    return threads;
+}
+
+// A process's share of a core over a window, and each of its threads' wake-ups a second.
+struct Usage {
+    double cpu = 0;    // % of a core, from schedstat
+    double ticks = 0;  // % of a core, from stat
+    std::map<QByteArray, double> wakeups;
+    std::map<QByteArray, double> threadCpu;
+};
+
+Usage usageBetween(const std::map<qint64, ThreadCounters>& before,
+                   const std::map<qint64, ThreadCounters>& after, double seconds) {
+    Usage u;
+    // Threads by name and rank: threads share names, and a client's differ from run to run.
+    std::map<QByteArray, int> seen;
+    for (const auto& [tid, now] : after) {
+        const QByteArray key = now.name + '#' + QByteArray::number(seen[now.name]++);
+        const auto then = before.find(tid);
+        if (then == before.end()) {
+            continue;  // a thread born in the window: only its own time counts, not measured
+        }
+        const double ns = now.cpuNs - then->second.cpuNs;
+        u.cpu += ns / 1e9 / seconds * 100;
+        u.ticks += (now.ticks - then->second.ticks) / double(sysconf(_SC_CLK_TCK)) / seconds * 100;
+        u.wakeups[key] = (now.wakeups - then->second.wakeups) / seconds;
+        u.threadCpu[key] = ns / 1e9 / seconds * 100;
+    }
+    return u;
+}
+
+double loadAverage() {
+    return readAll(QStringLiteral("/proc/loadavg")).split(' ').value(0).toDouble();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) {
         return 0;
     }
-    const QByteArray stat = f.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
-           double(sysconf(_SC_CLK_TCK));
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void wait(int ms) {
@@ -102,13 +185,22 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const int rounds = qEnvironmentVariableIntValue("LK_CPU_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("LK_CPU_ROUNDS")
+                           : 5;
+    const int windowMs = qEnvironmentVariableIntValue("LK_CPU_WINDOW_MS") > 0
+                             ? qEnvironmentVariableIntValue("LK_CPU_WINDOW_MS")
+                             : 5000;
+    // The players play on through every window (each a little over 6.5 s besides its own
+    // length, four a round) and the stall figures after them.
+    const int toneSeconds = rounds * 4 * (windowMs + 7000) / 1000 + 120;
     QTemporaryDir dir;
     const QString tone = dir.filePath(QStringLiteral("tone.wav"));
     QProcess::execute(
         QStringLiteral("sox"),
         {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
          QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone,
-         QStringLiteral("synth"), QStringLiteral("120"), QStringLiteral("sine"),
+         QStringLiteral("synth"), QString::number(toneSeconds), QStringLiteral("sine"),
          QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")});
     QProcess::execute(QStringLiteral("pw-metadata"),
                       {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
@@ -156,36 +248,138 @@ int main(int argc, char** argv) {
         return taps;
     };
 
-    // CPU over 10 s: ours plus the daemon's, for `count` taps.
-    auto cpu = [&](int count) {
-        auto taps = startTaps(count);
+    if (argc > 3 && QByteArray(argv[1]) == "hold") {
+        auto taps = startTaps(std::clamp(QByteArray(argv[2]).toInt(), 0, 10));
+        std::printf("holding %zu taps: pid %lld, daemon %lld\n", taps.size(), qint64(::getpid()),
+                    daemon);
+        std::fflush(stdout);
+        wait(QByteArray(argv[3]).toInt() * 1000);
+        return 0;
+    }
+
+    // The configurations, each set up, settled, measured and taken down in turn; `client` is
+    // the process that stands for ours (the loopback's own for the floor).
+    struct Config {
+        const char* name;
+        int taps;
+        bool loopback;
+    };
+    const std::vector<Config> configs{{"untapped", 0, false},
+                                      {"one tap", 1, false},
+                                      {"ten taps", 10, false},
+                                      {"pw-loopback", 0, true}};
+    struct Window {
+        Usage ours;
+        Usage server;
+        double load = 0;
+    };
+    int incomplete = 0;  // windows that ran with fewer taps than their configuration
+    auto measure = [&](const Config& config) {
+        auto taps = startTaps(config.taps);
+        incomplete += int(taps.size()) < config.taps ? 1 : 0;
+        QProcess loopback;
+        qint64 client = ::getpid();
+        if (config.loopback) {
+            // A sink of its own played into the speakers: a client node that runs every cycle.
+            loopback.start(QStringLiteral("pw-loopback"),
+                           {QStringLiteral("--capture-props=media.class=Audio/Sink "
+                                           "node.name=lk.floor")});
+            loopback.waitForStarted();
+            client = loopback.processId();
+        }
         wait(1500);
-        const double ours = test::ownCpuSeconds();
-        const double server = processCpuSeconds(daemon);
+        const auto ours = threadsOf(client);
+        const auto server = threadsOf(daemon);
         QElapsedTimer t;
         t.start();
-        wait(10000);
-        const double seconds = double(t.elapsed()) / 1000;
-        const double oursShare = (test::ownCpuSeconds() - ours) / seconds * 100;
-        const double serverShare = (processCpuSeconds(daemon) - server) / seconds * 100;
+        wait(windowMs);
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        Window w{usageBetween(ours, threadsOf(client), seconds),
+                 usageBetween(server, threadsOf(daemon), seconds), loadAverage()};
         taps.clear();
-        wait(PipeWireAudioHardware::kLingerMs + 1500);
-        return std::pair{oursShare, serverShare};
+        if (config.loopback) {
+            loopback.terminate();
+            loopback.waitForFinished();
+        }
+        wait(PipeWireAudioHardware::kLingerMs + 1000);
+        return w;
     };
-    const auto idle = cpu(0);
-    const auto one = cpu(1);
-    const auto ten = cpu(10);
-    std::printf("FIGURE CPU at quantum 256, 10 players: untapped ours %.2f %% daemon %.2f %%\n",
-                idle.first, idle.second);
-    std::printf("FIGURE one tap adds ours %.2f %% + daemon %.2f %% = %.2f %% of a core\n",
-                one.first - idle.first, one.second - idle.second,
-                one.first + one.second - idle.first - idle.second);
+    std::vector<std::vector<Window>> windows(configs.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t k = 0; k < configs.size(); ++k) {
+            const std::size_t i = round % 2 ? configs.size() - 1 - k : k;
+            windows[i].push_back(measure(configs[i]));
+        }
+    }
+    std::vector<double> loads;
+    for (const auto& list : windows) {
+        for (const Window& w : list) {
+            loads.push_back(w.load);
+        }
+    }
     std::printf(
-        "FIGURE ten taps add ours %.2f %% + daemon %.2f %% = %.2f %% of a core (%.2fx one)\n",
-        ten.first - idle.first, ten.second - idle.second,
-        ten.first + ten.second - idle.first - idle.second,
-        (ten.first + ten.second - idle.first - idle.second) /
-            std::max(1e-9, one.first + one.second - idle.first - idle.second));
+        "FIGURE CPU at quantum 256, 10 players, %d rounds of %d ms windows, load %.1f-%.1f "
+        "(median %.1f)\n",
+        rounds, windowMs, *std::min_element(loads.begin(), loads.end()),
+        *std::max_element(loads.begin(), loads.end()), median(loads));
+    std::vector<double> oneAdded;
+    for (std::size_t i = 0; i < configs.size(); ++i) {
+        std::vector<double> ours, server, total, added, oursTicks, serverTicks;
+        for (std::size_t r = 0; r < windows[i].size(); ++r) {
+            const Window& w = windows[i][r];
+            const Window& base = windows[0][r];
+            ours.push_back(w.ours.cpu);
+            server.push_back(w.server.cpu);
+            oursTicks.push_back(w.ours.ticks);
+            serverTicks.push_back(w.server.ticks);
+            total.push_back(w.ours.cpu + w.server.cpu);
+            // The floor's client is a process of its own: all of it is added.
+            added.push_back(w.ours.cpu + w.server.cpu - base.server.cpu -
+                            (configs[i].loopback ? 0 : base.ours.cpu));
+        }
+        const auto [lo, hi] = std::minmax_element(added.begin(), added.end());
+        std::printf("FIGURE %s: %s %.3f %% + daemon %.3f %% of a core (ticks: %.2f + %.2f)",
+                    configs[i].name, configs[i].loopback ? "pw-loopback" : "ours", median(ours),
+                    median(server), median(oursTicks), median(serverTicks));
+        if (i > 0) {
+            std::printf("; adds %.3f %% (%.3f-%.3f)", median(added), *lo, *hi);
+        }
+        if (configs[i].taps == 1) {
+            oneAdded = added;
+        }
+        if (configs[i].taps == 10 && !oneAdded.empty()) {
+            std::printf(", %.2fx one", median(added) / std::max(1e-9, median(oneAdded)));
+        }
+        std::printf("\n");
+        // Every thread that woke more than once a second, by median over the windows.
+        std::map<QByteArray, std::vector<double>> wakeups, cpu;
+        for (const auto& [who, usage] :
+             {std::pair{"ours", &Window::ours}, std::pair{"daemon", &Window::server}}) {
+            wakeups.clear();
+            cpu.clear();
+            for (const Window& w : windows[i]) {
+                for (const auto& [name, rate] : (w.*usage).wakeups) {
+                    wakeups[name].push_back(rate);
+                    cpu[name].push_back((w.*usage).threadCpu.at(name));
+                }
+            }
+            std::printf("  %s threads:", who);
+            for (const auto& [name, rates] : wakeups) {
+                if (median(rates) > 1) {
+                    std::printf(" %s %.0f/s %.3f %%", name.constData(), median(rates),
+                                median(cpu[name]));
+                }
+            }
+            std::printf("\n");
+        }
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "cpu") {
+        for (auto& p : players) {
+            p->kill();
+            p->waitForFinished();
+        }
+        return 0;
+    }
 
     // Stalls: ten taps started, then stopped, three times; the replacements of a running tap
     // (same processes, new tap) that a changing process set causes; then the daemon stopped.

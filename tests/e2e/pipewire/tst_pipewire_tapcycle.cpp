@@ -1,6 +1,8 @@
-// One tap started and stopped over and over on a process that keeps streaming into it: the
+// One tap started and stopped over and over on a process that keeps streaming into it, alone
+// and then beside a steady tap on another process that plays through the same outputs: the
 // real-time callback must never run into a filter being torn down, nor into buffers that are
-// gone. Runs under AddressSanitizer and, in the real-time stage, under ThreadSanitizer.
+// gone, nor into outputs another tap is leaving. Runs under AddressSanitizer and, in the
+// real-time stage, under ThreadSanitizer.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,21 +67,27 @@ private slots:
         QVERIFY(sox > 0 && ::waitpid(sox, &status, 0) == sox && WIFEXITED(status) &&
                 WEXITSTATUS(status) == 0);
         const pid_t app = spawn({QStringLiteral("paplay"), tone});
-        QVERIFY(app > 0);
-        const auto reap = qScopeGuard([app] {
-            ::kill(app, SIGKILL);
-            ::waitpid(app, nullptr, 0);
+        const pid_t other = spawn({QStringLiteral("paplay"), tone});
+        QVERIFY(app > 0 && other > 0);
+        const auto reap = qScopeGuard([app, other] {
+            for (const pid_t pid : {app, other}) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
         });
         AudioObjectID object = 0;
+        AudioObjectID otherObject = 0;
         AudioRig::waitProcesses(hw, [&](const QList<AudioProcess>& list) {
             for (const auto& p : list) {
                 if (p.pid == app && p.isPlaying) {
                     object = p.objectID;
+                } else if (p.pid == other && p.isPlaying) {
+                    otherObject = p.objectID;
                 }
             }
-            return object != 0;
+            return object != 0 && otherObject != 0;
         });
-        QVERIFY(object != 0);
+        QVERIFY(object != 0 && otherObject != 0);
         AudioObject system(hw, kAudioObjectSystemObject);
         const AudioObjectID output = system.read<AudioObjectID>(audio::kDefaultOutputDevice, 0);
         QVERIFY(output != 0);
@@ -88,7 +96,13 @@ private slots:
         t.start();
         int started = 0;
         int heard = 0;  // rounds whose callback rendered the app's tone
+        std::unique_ptr<AppVolumeTap> steady;
         for (int i = 0; i < rounds; ++i) {
+            if (i == rounds / 2) {
+                steady = std::make_unique<AppVolumeTap>(hw, std::set<AudioObjectID>{otherObject},
+                                                        output, false, 0.5f);
+                steady->start();
+            }
             AppVolumeTap tap(hw, {object}, output, false, (i % 3) * 0.4f);
             try {
                 tap.start();
@@ -111,6 +125,8 @@ private slots:
         QCOMPARE(started, rounds);
         // Without cycles running against the start/stop, the rounds would prove nothing.
         QVERIFY(heard > 0);
+        QVERIFY(steady->peak() > 0.1f);
+        steady->stop();
         QCOMPARE(::waitpid(app, &status, WNOHANG), 0);  // still playing
         QTRY_COMPARE_WITH_TIMEOUT(
             hw.leftovers(), QStringLiteral("0 catch sinks, 0 aggregate devices, 0 moved streams"),

@@ -17,6 +17,26 @@ AudioBufferList* listAt(std::byte* storage) {
     return reinterpret_cast<AudioBufferList*>(storage);
 }
 
+// Sum of squares, in independent lanes so that the compiler can keep them in one vector.
+double energy(const float* samples, std::uint32_t n) noexcept {
+    constexpr std::uint32_t kLanes = 8;
+    float lanes[kLanes] = {};
+    std::uint32_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (std::uint32_t k = 0; k < kLanes; ++k) {
+            lanes[k] += samples[i + k] * samples[i + k];
+        }
+    }
+    double sum = 0;
+    for (; i < n; ++i) {
+        sum += double(samples[i]) * samples[i];
+    }
+    for (const float lane : lanes) {
+        sum += lane;
+    }
+    return sum;
+}
+
 }  // namespace
 
 TapFilter::TapFilter(std::shared_ptr<TapNode> node, Config config)
@@ -25,7 +45,8 @@ TapFilter::TapFilter(std::shared_ptr<TapNode> node, Config config)
       inputList_(std::make_unique<std::byte[]>(
           bufferListSize(1 + std::max<std::uint32_t>(std::uint32_t(outputCount()), kTapChannels)))),
       outputList_(std::make_unique<std::byte[]>(
-          bufferListSize(std::max<std::uint32_t>(std::uint32_t(outputCount()), 1)))) {
+          bufferListSize(std::max<std::uint32_t>(std::uint32_t(outputCount()), 1)))),
+      rendered_(std::make_unique<float[]>(std::max<std::size_t>(outputCount(), 1) * kMaxFrames)) {
     new (inputList_.get()) AudioBufferList{};
     new (outputList_.get()) AudioBufferList{};
 }
@@ -39,13 +60,17 @@ TapFilter::~TapFilter() {
     quiesce();
     node_->leave(this);
     feeds_.clear();
-    links_.clear();
     for (std::size_t i = 0; i < inPorts_.size(); ++i) {
         node_->givePort(PW_DIRECTION_INPUT, {inPorts_[i], inNames_[i]});
     }
-    for (std::size_t i = 0; i < outPorts_.size(); ++i) {
-        node_->givePort(PW_DIRECTION_OUTPUT, {outPorts_[i], outNames_[i]});
+    for (TapNode::Outputs* outputs : outputs_) {
+        node_->releaseOutputs(outputs);
     }
+}
+
+bool TapFilter::failed() const {
+    return failed_ || node_->failed() ||
+           std::any_of(outputs_.begin(), outputs_.end(), &TapNode::outputsFailed);
 }
 
 void TapFilter::quiesce() {
@@ -91,13 +116,16 @@ bool TapFilter::connect() {
             inBuffers_.push_back(nullptr);
             tapBuffers_.push_back(AudioBuffer{1, 0, nullptr});
         }
-        for (std::size_t i = 0; i < config_.legs[l].sinkPorts.size(); ++i) {
-            if (!take(PW_DIRECTION_OUTPUT, outPorts_, outNames_)) {
-                return false;
-            }
-            outBuffers_.push_back(nullptr);
-            outLeg_.push_back(std::uint32_t(l));
+        TapNode::Outputs* outputs =
+            node_->acquireOutputs(config_.legs[l].sinkNode, config_.legs[l].sinkPorts);
+        if (!outputs) {
+            failed_ = true;
+            return false;
         }
+        outputs_.push_back(outputs);
+        legStart_.push_back(std::uint32_t(outLeg_.size()));
+        claimed_.push_back(false);
+        outLeg_.insert(outLeg_.end(), config_.legs[l].sinkPorts.size(), std::uint32_t(l));
     }
     node_->join(this);
     joined_ = true;
@@ -109,22 +137,10 @@ bool TapFilter::link(std::size_t firstLeg) {
         failed_ = true;
         return false;
     }
-    std::size_t out = 0;
-    for (std::size_t l = 0; l < config_.legs.size(); ++l) {
-        const Leg& leg = config_.legs[l];
-        if (l < firstLeg) {
-            out += leg.sinkPorts.size();
-            continue;
-        }
-        for (std::size_t i = 0; i < leg.sinkPorts.size(); ++i, ++out) {
-            // Our own ports by name, the sink's by global id.
-            auto link = makeLink(*nodeId(), outNames_[out], leg.sinkNode,
-                                 QByteArray::number(leg.sinkPorts[i]), true);
-            if (!link) {
-                failed_ = true;
-                return false;
-            }
-            links_.push_back(std::move(link));
+    for (std::size_t l = firstLeg; l < outputs_.size(); ++l) {
+        if (!node_->linkOutputs(outputs_[l])) {
+            failed_ = true;
+            return false;
         }
     }
     return true;
@@ -136,54 +152,47 @@ std::unique_ptr<TapFilter> TapFilter::withLeg(Leg leg) {
     }
     Config config = config_;
     config.legs.push_back(std::move(leg));
+    // Its render buffers are sized for the new leg here, off the data thread.
     auto next = std::make_unique<TapFilter>(node_, std::move(config));
     // Copies of what the data thread only reads: it runs this tap until the swap below, and
     // writes the per-cycle buffers, which the successor starts afresh.
     next->inNames_ = inNames_;
-    next->outNames_ = outNames_;
     next->inPorts_ = inPorts_;
-    next->outPorts_ = outPorts_;
+    next->outputs_ = outputs_;
     next->outLeg_ = outLeg_;
+    next->legStart_ = legStart_;
+    next->claimed_.assign(claimed_.size(), false);
     next->inBuffers_.assign(inPorts_.size(), nullptr);
-    next->outBuffers_.assign(outPorts_.size(), nullptr);
     next->tapBuffers_.assign(inPorts_.size(), AudioBuffer{1, 0, nullptr});
-    const auto took = [&](pw_direction direction, std::vector<void*>& ports,
-                          std::vector<QByteArray>& names) {
-        TapNode::Port port = node_->takePort(direction);
-        if (!port.data) {
-            return false;
-        }
-        ports.push_back(port.data);
-        names.push_back(std::move(port.name));
-        return true;
-    };
     const auto giveBack = [&] {
         for (std::size_t i = inPorts_.size(); i < next->inPorts_.size(); ++i) {
             node_->givePort(PW_DIRECTION_INPUT, {next->inPorts_[i], next->inNames_[i]});
         }
-        for (std::size_t i = outPorts_.size(); i < next->outPorts_.size(); ++i) {
-            node_->givePort(PW_DIRECTION_OUTPUT, {next->outPorts_[i], next->outNames_[i]});
-        }
         next->inPorts_.clear();
-        next->outPorts_.clear();
+        next->outputs_.clear();
     };
-    const std::uint32_t added = std::uint32_t(config_.legs.size());
     for (int c = 0; c < kTapChannels; ++c) {
-        if (!took(PW_DIRECTION_INPUT, next->inPorts_, next->inNames_)) {
+        TapNode::Port port = node_->takePort(PW_DIRECTION_INPUT);
+        if (!port.data) {
             giveBack();
             return nullptr;
         }
+        next->inPorts_.push_back(port.data);
+        next->inNames_.push_back(std::move(port.name));
         next->inBuffers_.push_back(nullptr);
         next->tapBuffers_.push_back(AudioBuffer{1, 0, nullptr});
     }
-    for (std::size_t i = 0; i < next->config_.legs.back().sinkPorts.size(); ++i) {
-        if (!took(PW_DIRECTION_OUTPUT, next->outPorts_, next->outNames_)) {
-            giveBack();
-            return nullptr;
-        }
-        next->outBuffers_.push_back(nullptr);
-        next->outLeg_.push_back(added);
+    const Leg& added = next->config_.legs.back();
+    TapNode::Outputs* outputs = node_->acquireOutputs(added.sinkNode, added.sinkPorts);
+    if (!outputs) {
+        giveBack();
+        return nullptr;
     }
+    next->outputs_.push_back(outputs);
+    next->legStart_.push_back(std::uint32_t(next->outLeg_.size()));
+    next->claimed_.push_back(false);
+    next->outLeg_.insert(next->outLeg_.end(), added.sinkPorts.size(),
+                         std::uint32_t(config_.legs.size()));
     next->block_.store(block_.load(std::memory_order_acquire), std::memory_order_release);
     const float level = outputLevel();
     next->meanSquare_ = double(level) * level;
@@ -194,16 +203,10 @@ std::unique_ptr<TapFilter> TapFilter::withLeg(Leg leg) {
     joined_ = false;
     live_.store(false, std::memory_order_release);
     inPorts_.clear();
-    outPorts_.clear();
     inNames_.clear();
-    outNames_.clear();
-    next->links_ = std::move(links_);
+    outputs_.clear();
     next->feeds_ = std::move(feeds_);
-    links_.clear();
     feeds_.clear();
-    for (auto& link : next->links_) {
-        link->owner = next.get();
-    }
     for (auto& [f, link] : next->feeds_) {
         link->owner = next.get();
     }
@@ -222,7 +225,7 @@ void TapFilter::feed(const std::set<Feed>& feeds) {
             continue;
         }
         if (auto link =
-                makeLink(f.node, QByteArray::number(f.port), *nodeId(), inNames_[f.input], false)) {
+                makeLink(f.node, QByteArray::number(f.port), *nodeId(), inNames_[f.input])) {
             feeds_.emplace(f, std::move(link));
         }
     }
@@ -230,19 +233,9 @@ void TapFilter::feed(const std::set<Feed>& feeds) {
 
 std::unique_ptr<TapFilter::Link> TapFilter::makeLink(std::uint32_t outNode,
                                                      const QByteArray& outPort,
-                                                     std::uint32_t inNode, const QByteArray& inPort,
-                                                     bool fatal) {
-    const QByteArray out = QByteArray::number(outNode);
-    const QByteArray in = QByteArray::number(inNode);
-    // Not lingering: the server removes the link with our connection, also when we are killed.
-    pw_properties* props = pw_properties_new(
-        PW_KEY_LINK_OUTPUT_NODE, out.constData(), PW_KEY_LINK_OUTPUT_PORT, outPort.constData(),
-        PW_KEY_LINK_INPUT_NODE, in.constData(), PW_KEY_LINK_INPUT_PORT, inPort.constData(),
-        PW_KEY_OBJECT_LINGER, "false", nullptr);
-    auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(node_->loop().core(), "link-factory",
-                                                               PW_TYPE_INTERFACE_Link,
-                                                               PW_VERSION_LINK, &props->dict, 0));
-    pw_properties_free(props);
+                                                     std::uint32_t inNode,
+                                                     const QByteArray& inPort) {
+    pw_proxy* proxy = node_->createLink(outNode, outPort, inNode, inPort);
     if (!proxy) {
         return nullptr;
     }
@@ -255,15 +248,14 @@ std::unique_ptr<TapFilter::Link> TapFilter::makeLink(std::uint32_t outNode,
     }();
     auto link = std::make_unique<Link>();
     link->owner = this;
-    link->fatal = fatal;
     link->proxy.adopt(proxy);
     link->proxy.listen(&events, link.get());
     return link;
 }
 
 bool TapFilter::isStreaming() const {
-    return node_->isStreaming() && !links_.empty() &&
-           std::all_of(links_.begin(), links_.end(), [](const auto& l) { return l->bound; });
+    return node_->isStreaming() && !outputs_.empty() &&
+           std::all_of(outputs_.begin(), outputs_.end(), &TapNode::outputsStreaming);
 }
 
 float TapFilter::outputLevel() const {
@@ -279,23 +271,11 @@ void TapFilter::onLinkBound(void* data, std::uint32_t) {
     }
 }
 
-void TapFilter::onLinkError(void* data, int, int, const char* message) {
-    auto* link = static_cast<Link*>(data);
-    if (!link->fatal) {
-        // A stream's port may go while its link is being made; the next graph change says
-        // where the stream is now.
-        qCDebug(lkPipeWire) << "a stream's link to its tap failed:"
-                            << (message ? message : "no reason given");
-        return;
-    }
-    if (!link->owner->failed_) {
-        qCWarning(lkPipeWire) << "a tap's link failed:" << (message ? message : "no reason given");
-    }
-    link->owner->failed_ = true;
-    link->owner->node_->loop().signal();
-    if (link->owner->onChange_) {
-        link->owner->onChange_();
-    }
+void TapFilter::onLinkError(void*, int, int, const char* message) {
+    // A stream's port may go while its link is being made; the next graph change says where
+    // the stream is now.
+    qCDebug(lkPipeWire) << "a stream's link to its tap failed:"
+                        << (message ? message : "no reason given");
 }
 
 // Real-time: no lock, no allocation, no system call from here on. Every buffer is used for
@@ -306,11 +286,7 @@ void TapFilter::process(spa_io_position* position) noexcept {
     }
     const auto frames =
         std::uint32_t(std::min<std::uint64_t>(position->clock.duration, kMaxFrames));
-    const auto dataOf = [](pw_buffer* b) -> spa_data* {
-        return b && b->buffer && b->buffer->n_datas > 0 && b->buffer->datas[0].data
-                   ? &b->buffer->datas[0]
-                   : nullptr;
-    };
+    const auto dataOf = &TapNode::dataOf;
     // A port whose buffers the server is taking back is left alone: the node keeps running
     // for its other legs and taps while one leg's links go (see TapNode::onRemoveBuffer).
     const auto dequeue = &TapNode::dequeue;
@@ -336,61 +312,45 @@ void TapFilter::process(spa_io_position* position) noexcept {
     }
     // Each output channel gets its own input channel: its leg's tap channel, repeated across
     // a wider sink.
+    AudioBufferList* output = listAt(outputList_.get());
     std::uint32_t previousLeg = ~0u;
     std::size_t within = 0;
-    for (std::size_t c = 0; c < outPorts_.size(); ++c) {
+    for (std::size_t c = 0; c < outLeg_.size(); ++c) {
         within = outLeg_[c] == previousLeg ? within + 1 : 0;
         previousLeg = outLeg_[c];
         input->buffers[count++] = tapBuffers_[std::size_t(outLeg_[c]) * kTapChannels +
                                               within % std::size_t(kTapChannels)];
+        output->buffers[c] =
+            AudioBuffer{1, std::uint32_t(frames * sizeof(float)), rendered_.get() + c * kMaxFrames};
     }
     input->numberBuffers = count;
-
-    AudioBufferList* output = listAt(outputList_.get());
-    for (std::size_t c = 0; c < outPorts_.size(); ++c) {
-        pw_buffer* b = dequeue(outPorts_[c]);
-        outBuffers_[c] = b;
-        AudioBuffer buffer{1, 0, nullptr};
-        if (spa_data* d = dataOf(b)) {
-            const std::uint32_t n = std::min<std::uint32_t>(d->maxsize / sizeof(float), frames);
-            buffer = AudioBuffer{1, std::uint32_t(n * sizeof(float)), d->data};
-        }
-        output->buffers[c] = buffer;
-    }
-    output->numberBuffers = std::uint32_t(outPorts_.size());
+    output->numberBuffers = std::uint32_t(outLeg_.size());
 
     const AudioTimeStamp now{
         sampleTime_, std::uint64_t(std::max<std::int64_t>(std::int64_t(position->clock.nsec), 0))};
     sampleTime_ += frames;
-    if (const IOBlock* block = block_.load(std::memory_order_acquire); block && *block) {
-        (*block)(now, *input, *output);
-    } else {
-        for (std::uint32_t c = 0; c < output->numberBuffers; ++c) {
-            if (AudioBuffer& o = output->buffers[c]; o.data) {
-                std::memset(o.data, 0, o.dataByteSize);
-            }
-        }
-    }
-
+    // Silence adds nothing: the node clears what no tap played into. The first tap to play
+    // into a sink's outputs in a cycle renders straight into them, the others are added.
     double sum = 0;
     std::size_t samples = 0;
-    for (std::size_t c = 0; c < outPorts_.size(); ++c) {
-        const AudioBuffer& o = output->buffers[c];
-        const auto* played = static_cast<const float*>(o.data);
-        const std::size_t n = o.data ? o.dataByteSize / sizeof(float) : 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            sum += double(played[i]) * played[i];
+    if (const IOBlock* block = block_.load(std::memory_order_acquire); block && *block) {
+        for (std::size_t l = 0; l < outputs_.size(); ++l) {
+            claimed_[l] = TapNode::claim(outputs_[l], &output->buffers[legStart_[l]]);
         }
-        samples += n;
-        if (spa_data* d = dataOf(outBuffers_[c])) {
-            d->chunk->offset = 0;
-            d->chunk->size = o.dataByteSize;
-            d->chunk->stride = sizeof(float);
-            d->chunk->flags = 0;
+        (*block)(now, *input, *output);
+        for (std::size_t l = 0; l < outputs_.size(); ++l) {
+            if (!claimed_[l]) {
+                TapNode::mix(outputs_[l], rendered_.get() + legStart_[l] * kMaxFrames, frames);
+            }
         }
-        if (outBuffers_[c]) {
-            pw_filter_queue_buffer(outPorts_[c], outBuffers_[c]);
+        for (std::uint32_t c = 0; c < output->numberBuffers; ++c) {
+            const AudioBuffer& o = output->buffers[c];
+            const std::uint32_t n = o.dataByteSize / sizeof(float);
+            sum += energy(static_cast<const float*>(o.data), n);
+            samples += n;
         }
+    } else {
+        samples = outLeg_.size() * frames;  // silence
     }
     for (std::size_t c = 0; c < inPorts_.size(); ++c) {
         if (inBuffers_[c]) {

@@ -2,10 +2,13 @@
 // number of taps. Each tap (TapFilter) takes ports from the node and joins the node's plan:
 // the list of taps the real-time callback runs, published whole and swapped in atomically, the
 // old one freed only after the data thread has finished any cycle that could still read it.
-// A port a tap gives back is kept, unlinked, for the next tap: the filter's own cycle walks
-// its port list without a lock, so a port is never removed from a running node; all go with
-// the node, which goes with the last tap holding it. Construct, connect and destroy with the
-// loop locked.
+// Every tap that plays into a real sink plays through the same output ports, one per sink
+// channel, made and linked with the first such tap and unlinked after the last: each cycle the
+// node hands them out cleared, the taps' renders are summed into them, and each is queued once.
+// A port a tap or a sink's outputs give back is kept, unlinked, for the next: the filter's own
+// cycle walks its port list without a lock, so a port is never removed from a running node;
+// all go with the node, which goes with the last tap holding it. Construct, connect and
+// destroy with the loop locked.
 #pragma once
 
 #include <pipewire/filter.h>
@@ -13,11 +16,14 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "platform/AudioHardware.h"
 
 namespace lk {
 
@@ -57,6 +63,33 @@ public:
     // The next buffer of `port`, unless the server is taking its buffers back. Real-time.
     static pw_buffer* dequeue(void* port) noexcept;
 
+    // One real sink's ports as the taps playing there share them.
+    class Outputs;
+    // The outputs to `sinkPorts` (the sink's input ports, in order) of `sinkNode`: the ones
+    // other taps play through, else new ones. Null when the filter refused a port.
+    Outputs* acquireOutputs(std::uint32_t sinkNode, const std::vector<std::uint32_t>& sinkPorts);
+    // Links them to their sink unless they are; needs nodeId().
+    bool linkOutputs(Outputs* outputs);
+    static bool outputsStreaming(const Outputs* outputs);
+    static bool outputsFailed(const Outputs* outputs);
+    // Once no tap in the plan plays through them any more (after leave()).
+    void releaseOutputs(Outputs* outputs);
+    // If no tap has played into this cycle's outputs yet, points `channels` (one per port) at
+    // the ports' own buffers for a tap to render straight into, and returns true; a port
+    // without a buffer keeps what `channels` held. Real-time, from a tap of the plan.
+    static bool claim(Outputs* outputs, AudioBuffer* channels) noexcept;
+    // Adds a tap's rendered channels (one per port, `frames` floats each, the next channel
+    // TapFilter::kMaxFrames on) into this cycle's outputs, which another tap claimed. Real-time,
+    // from a tap of the plan.
+    static void mix(Outputs* outputs, const float* rendered, std::uint32_t frames) noexcept;
+    // A buffer's mapped data, if any. Real-time.
+    static spa_data* dataOf(pw_buffer* buffer) noexcept;
+
+    // A link this node's taps make to or from its ports. Not lingering: the server removes it
+    // with our connection, also when we are killed. Null when the server refused it.
+    pw_proxy* createLink(std::uint32_t outNode, const QByteArray& outPort, std::uint32_t inNode,
+                         const QByteArray& inPort);
+
     // Joins or leaves the plan; when leave() returns no cycle runs `tap` any more.
     void join(TapFilter* tap);
     void leave(TapFilter* tap);
@@ -76,6 +109,7 @@ private:
     };
     struct Plan {
         std::vector<TapFilter*> taps;
+        std::vector<Outputs*> outputs;  // those the taps play through
     };
 
     static void onStateChanged(void* data, pw_filter_state old, pw_filter_state state,
@@ -83,6 +117,10 @@ private:
     static void onProcess(void* data, spa_io_position* position);
     static void onAddBuffer(void* data, void* portData, pw_buffer* buffer);
     static void onRemoveBuffer(void* data, void* portData, pw_buffer* buffer);
+    static void onLinkBound(void* data, std::uint32_t globalId);
+    static void onLinkRemoved(void* data);
+    static void onLinkError(void* data, int seq, int res, const char* message);
+    void changed();
 
     void publish();
 
@@ -94,8 +132,9 @@ private:
     bool failed_ = false;
     std::optional<std::uint32_t> nodeId_;
     std::function<void()> onChange_;
-    std::vector<Port> free_[2];               // by direction: given back, for the next tap
-    std::uint32_t made_[2] = {0, 0};          // ports ever made, by direction
+    std::vector<Port> free_[2];       // by direction: given back, for the next tap
+    std::uint32_t made_[2] = {0, 0};  // ports ever made, by direction
+    std::vector<std::unique_ptr<Outputs>> outputs_;
     std::vector<TapFilter*> members_;         // main thread: the taps of the next plan
     std::unique_ptr<Plan> current_;           // what plan_ points at
     std::atomic<const Plan*> plan_{nullptr};  // real-time side reads only this
