@@ -1387,7 +1387,10 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
         return failPipeline(pipeline, "the server refused its catch sink");
     }
     const auto catchNode = pipeline.catchNode();
-    if (!catchNode || !graph.nodes.count(*catchNode) || graph.nodes.at(*catchNode).serial == 0) {
+    // The catch sink shares the filter node's group, so the server schedules it as soon as the
+    // node runs: not before the session manager has configured it, which gives it its ports.
+    if (!catchNode || !graph.nodes.count(*catchNode) || graph.nodes.at(*catchNode).serial == 0 ||
+        graph.audioPorts(*catchNode, false).empty()) {
         return;
     }
     if (!pipeline.filter) {
