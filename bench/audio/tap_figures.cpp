@@ -6,13 +6,14 @@
 //   the server answering and with the PipeWire daemon stopped (SIGSTOP) for 5 s, and while
 //   reconnecting to a server that takes the connection but never answers, and while starting
 //   with the daemon stopped;
-// - the CPU of one and of ten taps at quantum 256, ours and the daemon's, above the same
-//   players untapped, and of a trivial client node (pw-loopback) for a floor: the
-//   configurations alternate in one session, several windows each (forwards, then backwards),
-//   and each figure is the median of its differences to the untapped window of the same round;
-//   CPU time is each thread's time on a CPU (/proc/PID/task/TID/schedstat, in ns), with the
-//   clock-tick figure of /proc/PID/stat beside it. Each thread that wakes more than once a
-//   second is listed with its wake-ups, so a timer or poll beside the data thread shows.
+// - the CPU of one and of ten taps at quantum 256, ours, the daemon's and pipewire-pulse's
+//   (where the players' streams run), above the same players untapped, and of a trivial client node
+//   (pw-loopback) for a floor: the configurations alternate in one session, several windows each
+//   (forwards, then backwards), and each figure is the median of its differences to the untapped
+//   window of the same round; CPU time is each thread's time on a CPU
+//   (/proc/PID/task/TID/schedstat, in ns), with the clock-tick figure of /proc/PID/stat beside it.
+//   Each thread that wakes more than once a second is listed with its wake-ups, so a timer or poll
+//   beside the data thread shows.
 //
 // `tap-figures cpu` measures the CPU only; `tap-figures hold N SECONDS` runs N taps that
 // long, for a profiler to attach to (bench/audio/profile_taps.sh). LK_CPU_ROUNDS (default 5)
@@ -206,9 +207,10 @@ int main(int argc, char** argv) {
                       {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
                        QStringLiteral("clock.force-quantum"), QStringLiteral("256")});
     const qint64 daemon = lk::test::sessionDaemon();
+    const qint64 pulse = lk::test::sessionProcess("pipewire-pulse");
 
     PipeWireAudioHardware hw(::getpid());
-    if (!hw.waitForConnection(std::chrono::seconds(5)) || daemon == 0) {
+    if (!hw.waitForConnection(std::chrono::seconds(5)) || daemon == 0 || pulse == 0) {
         std::fprintf(stderr, "no PipeWire session\n");
         return 1;
     }
@@ -271,6 +273,7 @@ int main(int argc, char** argv) {
     struct Window {
         Usage ours;
         Usage server;
+        Usage pulse;
         double load = 0;
     };
     int incomplete = 0;  // windows that ran with fewer taps than their configuration
@@ -290,12 +293,14 @@ int main(int argc, char** argv) {
         wait(1500);
         const auto ours = threadsOf(client);
         const auto server = threadsOf(daemon);
+        const auto pulseBefore = threadsOf(pulse);
         QElapsedTimer t;
         t.start();
         wait(windowMs);
         const double seconds = double(t.nsecsElapsed()) / 1e9;
         Window w{usageBetween(ours, threadsOf(client), seconds),
-                 usageBetween(server, threadsOf(daemon), seconds), loadAverage()};
+                 usageBetween(server, threadsOf(daemon), seconds),
+                 usageBetween(pulseBefore, threadsOf(pulse), seconds), loadAverage()};
         taps.clear();
         if (config.loopback) {
             loopback.terminate();
@@ -324,23 +329,25 @@ int main(int argc, char** argv) {
         *std::max_element(loads.begin(), loads.end()), median(loads));
     std::vector<double> oneAdded;
     for (std::size_t i = 0; i < configs.size(); ++i) {
-        std::vector<double> ours, server, total, added, oursTicks, serverTicks;
+        std::vector<double> ours, server, pulses, added, oursTicks, serverTicks;
         for (std::size_t r = 0; r < windows[i].size(); ++r) {
             const Window& w = windows[i][r];
             const Window& base = windows[0][r];
             ours.push_back(w.ours.cpu);
             server.push_back(w.server.cpu);
+            pulses.push_back(w.pulse.cpu);
             oursTicks.push_back(w.ours.ticks);
             serverTicks.push_back(w.server.ticks);
-            total.push_back(w.ours.cpu + w.server.cpu);
             // The floor's client is a process of its own: all of it is added.
-            added.push_back(w.ours.cpu + w.server.cpu - base.server.cpu -
-                            (configs[i].loopback ? 0 : base.ours.cpu));
+            added.push_back(w.ours.cpu + w.server.cpu + w.pulse.cpu - base.server.cpu -
+                            base.pulse.cpu - (configs[i].loopback ? 0 : base.ours.cpu));
         }
         const auto [lo, hi] = std::minmax_element(added.begin(), added.end());
-        std::printf("FIGURE %s: %s %.3f %% + daemon %.3f %% of a core (ticks: %.2f + %.2f)",
-                    configs[i].name, configs[i].loopback ? "pw-loopback" : "ours", median(ours),
-                    median(server), median(oursTicks), median(serverTicks));
+        std::printf(
+            "FIGURE %s: %s %.3f %% + daemon %.3f %% + pipewire-pulse %.3f %% of a core (ticks: "
+            "%.2f + %.2f)",
+            configs[i].name, configs[i].loopback ? "pw-loopback" : "ours", median(ours),
+            median(server), median(pulses), median(oursTicks), median(serverTicks));
         if (i > 0) {
             std::printf("; adds %.3f %% (%.3f-%.3f)", median(added), *lo, *hi);
         }
@@ -354,7 +361,8 @@ int main(int argc, char** argv) {
         // Every thread that woke more than once a second, by median over the windows.
         std::map<QByteArray, std::vector<double>> wakeups, cpu;
         for (const auto& [who, usage] :
-             {std::pair{"ours", &Window::ours}, std::pair{"daemon", &Window::server}}) {
+             {std::pair{"ours", &Window::ours}, std::pair{"daemon", &Window::server},
+              std::pair{"pipewire-pulse", &Window::pulse}}) {
             wakeups.clear();
             cpu.clear();
             for (const Window& w : windows[i]) {

@@ -1,4 +1,5 @@
-// The PipeWire daemon of the session the test runs in, to stop and resume it with signals.
+// The PipeWire daemons of the session the test runs in, to stop and resume them with signals or
+// to read their CPU time.
 #pragma once
 
 #include <QDir>
@@ -6,14 +7,14 @@
 
 namespace lk::test {
 
-// The "pipewire" process whose runtime folder is ours; 0 when there is none.
-inline qint64 sessionDaemon() {
+// The process called `name` whose runtime folder is ours; 0 when there is none.
+inline qint64 sessionProcess(const QByteArray& name) {
     const QByteArray runtime = "XDG_RUNTIME_DIR=" + qgetenv("XDG_RUNTIME_DIR");
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        if (!number || !comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "pipewire") {
+        if (!number || !comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name) {
             continue;
         }
         QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
@@ -22,6 +23,10 @@ inline qint64 sessionDaemon() {
         }
     }
     return 0;
+}
+
+inline qint64 sessionDaemon() {
+    return sessionProcess("pipewire");
 }
 
 }  // namespace lk::test
