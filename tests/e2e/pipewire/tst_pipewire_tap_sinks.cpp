@@ -78,17 +78,22 @@ private:
     }
 
     // The sink-input index pactl gives the only stream of `pid`.
-    static QString sinkInputOf(qint64 pid) {
+    // The sink input with the property line `property`: a pulse client's carries its pid, a
+    // native one's only its client's id, so that one is found by what it plays.
+    static QString sinkInputWith(const QString& property) {
         const QString list = AudioRig::output(QStringLiteral("pactl"), {"list", "sink-inputs"});
         QString index;
         for (const QString& line : list.split(u'\n')) {
             if (line.startsWith(QLatin1String("Sink Input #"))) {
                 index = line.mid(12).trimmed();
-            } else if (line.contains(QStringLiteral("application.process.id = \"%1\"").arg(pid))) {
+            } else if (line.trimmed() == property) {
                 return index;
             }
         }
         return {};
+    }
+    static QString sinkInputOf(qint64 pid) {
+        return sinkInputWith(QStringLiteral("application.process.id = \"%1\"").arg(pid));
     }
 
 private slots:
@@ -237,13 +242,23 @@ private slots:
     }
 
     // The user sends a lowered app to the other sink while it is tapped: it is never heard at
-    // its own level on the way, and it plays where the user put it once the tap stops.
+    // its own level on the way, and it plays where the user put it once the tap stops. A native
+    // player's stream changes driver on the move, with our links to its ports in place.
+    void appMovedByTheUserWhileTappedKeepsItsGainAndStaysMoved_data() {
+        QTest::addColumn<bool>("native");
+        QTest::newRow("pulse client") << false;
+        QTest::newRow("native client") << true;
+    }
     void appMovedByTheUserWhileTappedKeepsItsGainAndStaysMoved() {
+        QFETCH(bool, native);
         AudioRig speakers;
         AudioRig headphones;
         speakers.record();
         headphones.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"));
-        QProcess* app = speakers.play(speakers.tone(), {"-d", "speakers"});
+        const QString tone = speakers.tone();
+        QProcess* app =
+            native ? speakers.start(QStringLiteral("pw-play"), {"--target", "speakers", tone})
+                   : speakers.play(tone, {"-d", "speakers"});
         const AudioObjectID object = AudioRig::playingObject(*hw_, app);
         QVERIFY(object != 0);
         QString seen;
@@ -255,8 +270,11 @@ private slots:
         QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms * 0.25, 0, seen),
                  qPrintable(seen));
 
+        const QString property =
+            native ? QStringLiteral("media.filename = \"%1\"").arg(tone)
+                   : QStringLiteral("application.process.id = \"%1\"").arg(app->processId());
         QString input;
-        QTRY_VERIFY((input = sinkInputOf(app->processId())) != QString());
+        QTRY_VERIFY((input = sinkInputWith(property)) != QString());
         AudioRig::run(QStringLiteral("pactl"), {"move-sink-input", input, kSecondSink});
         // Two seconds at the tap's gain on one sink and nothing on the other, however the move
         // went.
@@ -272,6 +290,7 @@ private slots:
             seen = describe(s, h);
         }
         qInfo("moved while tapped: %s", qPrintable(seen));
+        QCOMPARE(app->state(), QProcess::Running);
 
         tap.stop();
         QVERIFY2(levelsReach(speakers, headphones, 0, AudioRig::kFullRms, seen), qPrintable(seen));
