@@ -213,12 +213,22 @@ private slots:
     // An app that starts on the other sink while the global tap runs, which had no stream
     // there when it started: the tap grows a leg for that sink, and the app is lowered there,
     // not played on the default sink.
+    void streamOnASinkTheRunningTapHasNoLegForIsLoweredThere_data() {
+        QTest::addColumn<bool>("native");
+        QTest::newRow("pulse clients") << false;
+        QTest::newRow("native clients") << true;
+    }
     void streamOnASinkTheRunningTapHasNoLegForIsLoweredThere() {
+        QFETCH(bool, native);
+        const auto play = [native](AudioRig& rig, const QString& tone, const QString& sink) {
+            return native ? rig.start(QStringLiteral("pw-play"), {"--target", sink, tone})
+                          : rig.play(tone, {"-d", sink});
+        };
         AudioRig speakers;
         AudioRig headphones;
         speakers.record();
         headphones.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"));
-        QProcess* first = speakers.play(speakers.tone(440), {"-d", "speakers"});
+        QProcess* first = play(speakers, speakers.tone(440), QStringLiteral("speakers"));
         QVERIFY(AudioRig::playingObject(*hw_, first) != 0);
         QString seen;
         QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, 0, seen), qPrintable(seen));
@@ -229,13 +239,15 @@ private slots:
         QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms * 0.25, 0, seen),
                  qPrintable(seen));
 
-        QProcess* later = speakers.play(speakers.tone(660), {"-d", kSecondSink});
+        QProcess* later = play(speakers, speakers.tone(660), kSecondSink);
         QVERIFY(AudioRig::playingObject(*hw_, later) != 0);
         QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms * 0.25,
                              AudioRig::kFullRms * 0.25, seen),
                  qPrintable(seen));
         qInfo("after the new app: %s", qPrintable(seen));
         QCOMPARE(headphones.dropoutsAhead(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(later->state(), QProcess::Running);
 
         tap.stop();
         QVERIFY(bothBackAtFull(speakers, headphones));
