@@ -96,6 +96,18 @@ private:
         return sinkInputWith(QStringLiteral("application.process.id = \"%1\"").arg(pid));
     }
 
+    // Players of both kinds: a pulse client (its stream made in pipewire-pulse) and a native
+    // one (its stream made by libpipewire in its own process).
+    static void playerRows() {
+        QTest::addColumn<bool>("native");
+        QTest::newRow("pulse client") << false;
+        QTest::newRow("native client") << true;
+    }
+    static QProcess* play(AudioRig& rig, bool native, const QString& tone, const QString& sink) {
+        return native ? rig.start(QStringLiteral("pw-play"), {"--target", sink, tone})
+                      : rig.play(tone, {"-d", sink});
+    }
+
 private slots:
     void initTestCase() {
         // A second output, the way a user's headphones sit beside the default speakers.
@@ -213,22 +225,14 @@ private slots:
     // An app that starts on the other sink while the global tap runs, which had no stream
     // there when it started: the tap grows a leg for that sink, and the app is lowered there,
     // not played on the default sink.
-    void streamOnASinkTheRunningTapHasNoLegForIsLoweredThere_data() {
-        QTest::addColumn<bool>("native");
-        QTest::newRow("pulse clients") << false;
-        QTest::newRow("native clients") << true;
-    }
+    void streamOnASinkTheRunningTapHasNoLegForIsLoweredThere_data() { playerRows(); }
     void streamOnASinkTheRunningTapHasNoLegForIsLoweredThere() {
         QFETCH(bool, native);
-        const auto play = [native](AudioRig& rig, const QString& tone, const QString& sink) {
-            return native ? rig.start(QStringLiteral("pw-play"), {"--target", sink, tone})
-                          : rig.play(tone, {"-d", sink});
-        };
         AudioRig speakers;
         AudioRig headphones;
         speakers.record();
         headphones.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"));
-        QProcess* first = play(speakers, speakers.tone(440), QStringLiteral("speakers"));
+        QProcess* first = play(speakers, native, speakers.tone(440), QStringLiteral("speakers"));
         QVERIFY(AudioRig::playingObject(*hw_, first) != 0);
         QString seen;
         QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms, 0, seen), qPrintable(seen));
@@ -239,7 +243,7 @@ private slots:
         QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms * 0.25, 0, seen),
                  qPrintable(seen));
 
-        QProcess* later = play(speakers, speakers.tone(660), kSecondSink);
+        QProcess* later = play(speakers, native, speakers.tone(660), kSecondSink);
         QVERIFY(AudioRig::playingObject(*hw_, later) != 0);
         QVERIFY2(levelsReach(speakers, headphones, AudioRig::kFullRms * 0.25,
                              AudioRig::kFullRms * 0.25, seen),
@@ -255,12 +259,8 @@ private slots:
 
     // The user sends a lowered app to the other sink while it is tapped: it is never heard at
     // its own level on the way, and it plays where the user put it once the tap stops. A native
-    // player's stream changes driver on the move, with our links to its ports in place.
-    void appMovedByTheUserWhileTappedKeepsItsGainAndStaysMoved_data() {
-        QTest::addColumn<bool>("native");
-        QTest::newRow("pulse client") << false;
-        QTest::newRow("native client") << true;
-    }
+    // player lives through it as a pulse client does.
+    void appMovedByTheUserWhileTappedKeepsItsGainAndStaysMoved_data() { playerRows(); }
     void appMovedByTheUserWhileTappedKeepsItsGainAndStaysMoved() {
         QFETCH(bool, native);
         AudioRig speakers;
@@ -268,9 +268,7 @@ private slots:
         speakers.record();
         headphones.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"));
         const QString tone = speakers.tone();
-        QProcess* app =
-            native ? speakers.start(QStringLiteral("pw-play"), {"--target", "speakers", tone})
-                   : speakers.play(tone, {"-d", "speakers"});
+        QProcess* app = play(speakers, native, tone, QStringLiteral("speakers"));
         const AudioObjectID object = AudioRig::playingObject(*hw_, app);
         QVERIFY(object != 0);
         QString seen;
