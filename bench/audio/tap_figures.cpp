@@ -56,10 +56,9 @@ QByteArray readAll(const QString& path) {
 // One thread's counters so far.
 struct ThreadCounters {
     QByteArray name;
-    double cpuNs = 0;      // schedstat: time on a CPU
-    double ticks = 0;      // stat: utime + stime, in clock ticks
-    double wakeups = 0;    // voluntary context switches: each is a sleep, so a later wake-up
-    double preempted = 0;  // involuntary ones
+    double cpuNs = 0;    // schedstat: time on a CPU
+    double ticks = 0;    // stat: utime + stime, in clock ticks
+    double wakeups = 0;  // voluntary context switches: each is a sleep, so a later wake-up
 };
 
 std::map<qint64, ThreadCounters> threadsOf(qint64 pid) {
@@ -84,8 +83,6 @@ std::map<qint64, ThreadCounters> threadsOf(qint64 pid) {
              readAll(base + QLatin1Char('/') + tid + QStringLiteral("/status")).split('\n')) {
             if (line.startsWith("voluntary_ctxt_switches:")) {
                 t.wakeups = line.mid(line.indexOf(':') + 1).trimmed().toDouble();
-            } else if (line.startsWith("nonvoluntary_ctxt_switches:")) {
-                t.preempted = line.mid(line.indexOf(':') + 1).trimmed().toDouble();
             }
         }
         threads.emplace(tid.toLongLong(), std::move(t));

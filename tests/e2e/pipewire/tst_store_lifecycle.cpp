@@ -19,18 +19,18 @@ namespace {
 
 const QString& kAppId = lk::test::kToneAppId;
 
-const QRegularExpression kTapSinkName(
+const QRegularExpression kCatchSinkName(
     QStringLiteral("^node\\.name = \"larkspindle\\.tap\\.catch\"$"));
 
 // The global ids of our catch sinks (not the filter), from `pw-cli ls Node`.
-QStringList tapSinkIds() {
+QStringList catchSinkIds() {
     QStringList ids;
     QString id;
     for (const QString& line : AudioRig::nodes().split(u'\n')) {
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1String("id "))) {
             id = trimmed.section(u' ', 1, 1).remove(u',');
-        } else if (kTapSinkName.match(trimmed).hasMatch()) {
+        } else if (kCatchSinkName.match(trimmed).hasMatch()) {
             ids.append(id);
         }
     }
@@ -82,7 +82,7 @@ private slots:
             QVERIFY(dropped);
         } else {
             QVERIFY(silent(rig.waitLevel(silent)));
-            const QStringList sinks = tapSinkIds();
+            const QStringList sinks = catchSinkIds();
             QCOMPARE(sinks.size(), 1);
             AudioRig::run(QStringLiteral("pw-cli"), {QStringLiteral("destroy"), sinks.first()});
             QTRY_VERIFY_WITH_TIMEOUT(store.taps().empty(), 3000);

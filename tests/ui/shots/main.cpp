@@ -13,6 +13,7 @@
 
 #include "Shots.h"
 #include "app/ViewStyle.h"
+#include "ui/Colors.h"
 #include "ui/ViewEngine.h"
 
 int main(int argc, char** argv) {
@@ -28,8 +29,9 @@ int main(int argc, char** argv) {
     const QDir out(args.at(1));
     QDir().mkpath(out.path());
     const QStringList prefixes = args.mid(2);
-    const bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-    const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+    // Named by the views' own rule for a dark palette.
+    const QString suffix =
+        lk::Colors().dark() ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
     int failed = 0;
     int written = 0;
     for (const lk::Shot& shot : lk::Shots::all()) {

@@ -4,7 +4,8 @@
 // old one freed only after the data thread has finished any cycle that could still read it.
 // Every tap that plays into a real sink plays through the same output ports, one per sink
 // channel, made and linked with the first such tap and unlinked after the last: each cycle the
-// node hands them out cleared, the taps' renders are summed into them, and each is queued once.
+// first tap renders straight into them, the others' renders are added, what no tap played
+// into is cleared, and each is queued once.
 // A port a tap or a sink's outputs give back is kept, unlinked, for the next: the filter's own
 // cycle walks its port list without a lock, so a port is never removed from a running node;
 // all go with the node, which goes with the last tap holding it. Construct, connect and
