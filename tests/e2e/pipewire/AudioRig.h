@@ -102,15 +102,25 @@ public:
     // Starts recording the speakers' monitor (or `source`) as raw float32 stereo, with parec or
     // a copy of it under another name (a player's desktop entry for paplay also claims parec);
     // the copy is told to record, as it no longer knows from its name.
+    // `pinned`: the recorder stays on `source` when the default output moves, as a recorder of
+    // the default sink's monitor otherwise follows it.
     void record(const QString& recorder = QStringLiteral("parec"),
-                const QString& source = QStringLiteral("speakers.monitor")) {
+                const QString& source = QStringLiteral("speakers.monitor"), bool pinned = false) {
         recording_ = dir_.filePath(QStringLiteral("monitor-%1.raw").arg(recordings_++));
         auto p = std::make_unique<QProcess>();
         p->setStandardOutputFile(recording_);
-        p->start(recorder, {QStringLiteral("--record"), QStringLiteral("--raw"),
-                            QStringLiteral("--format=float32le"), QStringLiteral("--channels=2"),
-                            QStringLiteral("--rate=48000"), QStringLiteral("--latency-msec=10"),
-                            QStringLiteral("-d"), source});
+        QStringList args{QStringLiteral("--record"),
+                         QStringLiteral("--raw"),
+                         QStringLiteral("--format=float32le"),
+                         QStringLiteral("--channels=2"),
+                         QStringLiteral("--rate=48000"),
+                         QStringLiteral("--latency-msec=10"),
+                         QStringLiteral("-d"),
+                         source};
+        if (pinned) {
+            args << QStringLiteral("--property=node.dont-reconnect=true");
+        }
+        p->start(recorder, args);
         QVERIFY(p->waitForStarted(3000));
         recorder_ = p.get();
         processes_.push_back(std::move(p));
@@ -242,6 +252,21 @@ public:
     }
     static QString nodes() { return output(QStringLiteral("pw-cli"), {"ls", "Node"}); }
     static QString routing() { return output(QStringLiteral("pw-metadata"), {"-n", "default"}); }
+    // Our node's output ports, and the links from them, as pw-link lists them.
+    static std::pair<int, int> ourOutputsAndLinks() {
+        int ports = 0;
+        int links = 0;
+        bool ours = false;
+        for (const QString& line : output(QStringLiteral("pw-link"), {"-o", "-l"}).split(u'\n')) {
+            if (!line.startsWith(u' ')) {
+                ours = line.startsWith(QLatin1String("larkspindle.tap.filter:output_"));
+                ports += ours ? 1 : 0;
+            } else if (ours && line.contains(QLatin1String("|->"))) {
+                ++links;
+            }
+        }
+        return {ports, links};
+    }
 
     static double dB(double ratio) { return 20 * std::log10(ratio); }
 

@@ -46,25 +46,6 @@ private:
         return false;
     }
 
-    // Our node's output ports, and the links from them, as pw-link lists them.
-    static std::pair<int, int> ourOutputsAndLinks() {
-        QProcess list;
-        list.start(QStringLiteral("pw-link"), {QStringLiteral("-o"), QStringLiteral("-l")});
-        list.waitForFinished();
-        int ports = 0;
-        int links = 0;
-        bool ours = false;
-        for (const QByteArray& line : list.readAllStandardOutput().split('\n')) {
-            if (!line.startsWith(' ')) {
-                ours = line.startsWith("larkspindle.tap.filter:output_");
-                ports += ours ? 1 : 0;
-            } else if (ours && line.contains("|->")) {
-                ++links;
-            }
-        }
-        return {ports, links};
-    }
-
 private slots:
     void init() {
         hw_ = std::make_unique<PipeWireAudioHardware>(::getpid());
@@ -277,7 +258,7 @@ private slots:
             const double both = rig.levelAhead();
             QVERIFY2(std::abs(both - std::hypot(kFull * 0.25, kFull * 0.5)) < 0.01,
                      qPrintable(QString::number(both)));
-            QCOMPARE(ourOutputsAndLinks(), std::pair(2, 2));  // the speakers are stereo
+            QCOMPARE(AudioRig::ourOutputsAndLinks(), std::pair(2, 2));  // the speakers are stereo
         }
         // The second tap's sink and ports go after a while; the first plays on meanwhile.
         double worst = 0;
@@ -299,7 +280,7 @@ private slots:
         QVERIFY(AudioRig::waitHeard(next));
         const double only = rig.levelAhead();
         QVERIFY2(std::abs(only - kFull * 0.25) < 0.01, qPrintable(QString::number(only)));
-        QCOMPARE(ourOutputsAndLinks(), std::pair(2, 2));
+        QCOMPARE(AudioRig::ourOutputsAndLinks(), std::pair(2, 2));
     }
 
     void unmovableStreamFailsTheTapAndKeepsPlaying() {

@@ -308,6 +308,50 @@ private slots:
                                  PipeWireAudioHardware::kLingerMs + 3000);
         QVERIFY2(levelsReach(speakers, headphones, 0, AudioRig::kFullRms, seen), qPrintable(seen));
     }
+
+    // The default output moves to the other sink and back, and each time a tap on the new
+    // output takes the app over from the one on the old, as the store does: the app is heard
+    // at its gain where the output now is, and the node plays through the same ports each time
+    // instead of gaining new ones.
+    void tapHandedOverAsTheOutputMovesKeepsItsGainAndItsPorts() {
+        AudioRig speakers;
+        AudioRig headphones;
+        speakers.record(QStringLiteral("parec"), QStringLiteral("speakers.monitor"), true);
+        headphones.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"), true);
+        // A name of its own: the session manager remembers where the user sent paplay before,
+        // and such an app stays there whatever the default.
+        QProcess* app = speakers.play(speakers.tone(440, 60), {"--client-name=handed-over"});
+        const AudioObjectID object = AudioRig::playingObject(*hw_, app);
+        QVERIFY(object != 0);
+        auto tap = std::make_unique<AppVolumeTap>(*hw_, std::set{object}, output(), false, 0.25f);
+        tap->start();
+        QVERIFY(AudioRig::waitHeard(*tap));
+        const auto restoreDefault = qScopeGuard([] {
+            AudioRig::run(QStringLiteral("pactl"), {"set-default-sink", "speakers"});
+        });
+        QString seen;
+        for (int round = 0; round < 6; ++round) {
+            const bool toHeadphones = round % 2 == 0;
+            const AudioObjectID before = output();
+            AudioRig::run(QStringLiteral("pactl"),
+                          {"set-default-sink", toHeadphones ? kSecondSink : "speakers"});
+            QTRY_VERIFY(output() != before);
+            auto next =
+                std::make_unique<AppVolumeTap>(*hw_, std::set{object}, output(), false, 0.25f);
+            next->start();
+            tap->stop();
+            tap = std::move(next);
+            QVERIFY(AudioRig::waitHeard(*tap));
+            const double quarter = AudioRig::kFullRms * 0.25;
+            QVERIFY2(levelsReach(speakers, headphones, toHeadphones ? 0 : quarter,
+                                 toHeadphones ? quarter : 0, seen),
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(seen)));
+        }
+        // Two ports to each sink, linked only to the one the output is on.
+        QTRY_COMPARE(AudioRig::ourOutputsAndLinks(), std::pair(4, 2));
+        QCOMPARE(app->state(), QProcess::Running);
+        tap->stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPipeWireTapSinks)
