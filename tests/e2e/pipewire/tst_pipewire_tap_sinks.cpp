@@ -309,10 +309,11 @@ private slots:
         QVERIFY2(levelsReach(speakers, headphones, 0, AudioRig::kFullRms, seen), qPrintable(seen));
     }
 
-    // The default output moves to the other sink and back, and each time a tap on the new
-    // output takes the app over from the one on the old, as the store does: the app is heard
-    // at its gain where the output now is, and the node plays through the same ports each time
-    // instead of gaining new ones.
+    // The default output moves to the other sink and back, a few seconds apart as a user's
+    // changes are, and each time a tap on the new output takes the app over from the one on
+    // the old, as the store does: the app is heard at its gain where the output now is, and
+    // the node plays through the same ports each time instead of gaining new ones (a released
+    // output keeps its buffers while the node runs).
     void tapHandedOverAsTheOutputMovesKeepsItsGainAndItsPorts() {
         AudioRig speakers;
         AudioRig headphones;
@@ -346,6 +347,8 @@ private slots:
             QVERIFY2(levelsReach(speakers, headphones, toHeadphones ? 0 : quarter,
                                  toHeadphones ? quarter : 0, seen),
                      qPrintable(QStringLiteral("round %1: %2").arg(round).arg(seen)));
+            // The old output's tap is gone before the next change.
+            QTest::qWait(PipeWireAudioHardware::kLingerMs + 500);
         }
         // Two ports to each sink, linked only to the one the output is on.
         QTRY_COMPARE(AudioRig::ourOutputsAndLinks(), std::pair(4, 2));

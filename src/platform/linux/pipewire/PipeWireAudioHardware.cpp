@@ -1419,6 +1419,9 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
                 return failPipeline(pipeline, "the server refused its filter");
             }
             node->setOnChange([this] { advancePipelines(); });
+            node->setPortUnlinked([this](std::uint32_t id, const QByteArray& port) {
+                return registry_ && registry_->graph().isUnlinkedPort(id, QString::fromUtf8(port));
+            });
         }
         pipeline.filter = std::make_unique<TapFilter>(std::move(node), std::move(config));
         pipeline.filter->setOnChange([this] { advancePipelines(); });

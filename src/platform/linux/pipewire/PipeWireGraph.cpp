@@ -146,6 +146,16 @@ bool PipeWireGraph::isLinked(std::uint32_t outputNode, std::uint32_t inputNode) 
     });
 }
 
+bool PipeWireGraph::isUnlinkedPort(std::uint32_t node, const QString& portName) const {
+    const auto port = std::find_if(ports.begin(), ports.end(), [&](const auto& entry) {
+        return entry.second.node == node && entry.second.name == portName;
+    });
+    return port != ports.end() && std::none_of(links.begin(), links.end(), [&](const auto& entry) {
+               return entry.second.outputPort == port->first ||
+                      entry.second.inputPort == port->first;
+           });
+}
+
 std::vector<std::uint32_t> PipeWireGraph::audioPorts(std::uint32_t node, bool output) const {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> found;  // (index, global id)
     for (const auto& [id, port] : ports) {

@@ -57,11 +57,14 @@ public:
         std::uint32_t index = 0;  // port.id, the node's own numbering
         QString channel;          // audio.channel
         bool audio = true;        // not a control or MIDI port
+        QString name{};           // port.name, unique in its node
         bool operator==(const Port&) const = default;
     };
     struct Link {
         std::uint32_t outputNode = 0;
         std::uint32_t inputNode = 0;
+        std::uint32_t outputPort = 0;  // global ids; 0 when the server did not say
+        std::uint32_t inputPort = 0;
         bool operator==(const Link&) const = default;
     };
     struct MetadataValue {
@@ -104,6 +107,8 @@ public:
     // A capture stream fed by a sink's monitor or by another stream, not by a source.
     bool capturesMonitor(std::uint32_t nodeId) const;
     bool isLinked(std::uint32_t outputNode, std::uint32_t inputNode) const;
+    // The node has a port of that name and no link to or from it is left.
+    bool isUnlinkedPort(std::uint32_t node, const QString& portName) const;
     // A node's audio ports of one direction, as global ids in the node's own order.
     std::vector<std::uint32_t> audioPorts(std::uint32_t node, bool output) const;
 

@@ -95,7 +95,12 @@ void PwRegistry::onGlobal(void* data, std::uint32_t id, std::uint32_t, const cha
         if (!out || !in) {
             return;
         }
-        self->graph_.links[id] = PipeWireGraph::Link{std::uint32_t(*out), std::uint32_t(*in)};
+        self->graph_.links[id] =
+            PipeWireGraph::Link{std::uint32_t(*out), std::uint32_t(*in),
+                                std::uint32_t(std::max<std::int64_t>(
+                                    number(props, PW_KEY_LINK_OUTPUT_PORT).value_or(0), 0)),
+                                std::uint32_t(std::max<std::int64_t>(
+                                    number(props, PW_KEY_LINK_INPUT_PORT).value_or(0), 0))};
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0) {
         const char* name = props ? spa_dict_lookup(props, PW_KEY_METADATA_NAME) : nullptr;
         if (!name || std::strcmp(name, "default") != 0 || self->metadata_.proxy) {
@@ -318,6 +323,7 @@ bool PwRegistry::readPortProps(PipeWireGraph::Port& port, const spa_dict* props)
     port.index =
         std::uint32_t(std::max<std::int64_t>(number(props, PW_KEY_PORT_ID).value_or(0), 0));
     port.channel = text(props, PW_KEY_AUDIO_CHANNEL);
+    port.name = text(props, PW_KEY_PORT_NAME);
     const QString dsp = text(props, PW_KEY_FORMAT_DSP);
     port.audio = (dsp.isEmpty() || dsp.contains(QLatin1String("audio"))) &&
                  !flag(props, PW_KEY_PORT_CONTROL);

@@ -133,9 +133,9 @@ void TapNode::fence() {
 
 TapNode::Port TapNode::takePort(pw_direction direction) {
     std::vector<Port>& spare = free_[direction == PW_DIRECTION_INPUT ? 0 : 1];
-    // One whose buffers are gone: the server has taken its old links down.
-    const auto unlinked = std::find_if(spare.begin(), spare.end(), [](const Port& port) {
-        return !static_cast<PortState*>(port.data)->usable.load(std::memory_order_acquire);
+    const auto unlinked = std::find_if(spare.begin(), spare.end(), [this](const Port& port) {
+        return !static_cast<PortState*>(port.data)->usable.load(std::memory_order_acquire) ||
+               (nodeId_ && portUnlinked_ && portUnlinked_(*nodeId_, port.name));
     });
     if (unlinked != spare.end()) {
         Port port = std::move(*unlinked);

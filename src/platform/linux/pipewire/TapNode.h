@@ -8,8 +8,10 @@
 // into is cleared, and each is queued once.
 // A port a tap or a sink's outputs give back is kept, unlinked, for the next: the filter's own
 // cycle walks its port list without a lock, so a port is never removed from a running node;
-// all go with the node, which goes with the last tap holding it. Construct, connect and
-// destroy with the loop locked.
+// all go with the node, which goes with the last tap holding it. A port is taken again once
+// its links are gone: the server has taken its buffers back, or the graph shows no link left
+// (an output keeps its buffers while the node runs). Construct, connect and destroy with the
+// loop locked.
 #pragma once
 
 #include <pipewire/filter.h>
@@ -52,6 +54,9 @@ public:
     PwThreadLoop& loop() const { return loop_; }
     // Called on the PipeWire thread, loop locked, after the node's state changed.
     void setOnChange(std::function<void()> action) { onChange_ = std::move(action); }
+    // Whether the graph shows no link left on a port of `node`, by name. Loop locked.
+    using PortUnlinked = std::function<bool(std::uint32_t node, const QByteArray& port)>;
+    void setPortUnlinked(PortUnlinked test) { portUnlinked_ = std::move(test); }
 
     struct Port {
         void* data = nullptr;  // null when the filter refused it
@@ -133,6 +138,7 @@ private:
     bool failed_ = false;
     std::optional<std::uint32_t> nodeId_;
     std::function<void()> onChange_;
+    PortUnlinked portUnlinked_;
     std::vector<Port> free_[2];       // by direction: given back, for the next tap
     std::uint32_t made_[2] = {0, 0};  // ports ever made, by direction
     std::vector<std::unique_ptr<Outputs>> outputs_;
