@@ -95,12 +95,12 @@ void PwRegistry::onGlobal(void* data, std::uint32_t id, std::uint32_t, const cha
         if (!out || !in) {
             return;
         }
+        const auto port = [&](const char* key) {
+            return std::uint32_t(std::max<std::int64_t>(number(props, key).value_or(0), 0));
+        };
         self->graph_.links[id] =
             PipeWireGraph::Link{std::uint32_t(*out), std::uint32_t(*in),
-                                std::uint32_t(std::max<std::int64_t>(
-                                    number(props, PW_KEY_LINK_OUTPUT_PORT).value_or(0), 0)),
-                                std::uint32_t(std::max<std::int64_t>(
-                                    number(props, PW_KEY_LINK_INPUT_PORT).value_or(0), 0))};
+                                port(PW_KEY_LINK_OUTPUT_PORT), port(PW_KEY_LINK_INPUT_PORT)};
     } else if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0) {
         const char* name = props ? spa_dict_lookup(props, PW_KEY_METADATA_NAME) : nullptr;
         if (!name || std::strcmp(name, "default") != 0 || self->metadata_.proxy) {
