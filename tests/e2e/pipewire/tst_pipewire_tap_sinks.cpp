@@ -77,7 +77,6 @@ private:
         return true;
     }
 
-    // The sink-input index pactl gives the only stream of `pid`.
     // The sink input with the property line `property`: a pulse client's carries its pid, a
     // native one's only its client's id, so that one is found by what it plays.
     static QString sinkInputWith(const QString& property) {
@@ -92,6 +91,7 @@ private:
         }
         return {};
     }
+    // The sink-input index pactl gives the only stream of `pid`.
     static QString sinkInputOf(qint64 pid) {
         return sinkInputWith(QStringLiteral("application.process.id = \"%1\"").arg(pid));
     }
