@@ -110,7 +110,8 @@ struct PipeWireAudioHardware::Value {
 PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
     : ownPid_(ownPid),
       loop_(std::make_unique<PwThreadLoop>()),
-      mainContext_(std::make_unique<QObject>()) {
+      mainContext_(std::make_unique<QObject>()),
+      calls_(std::make_unique<MainThreadCalls>([this](std::uint32_t calls) { runCalls(calls); })) {
     reaper_.setInterval(kLingerMs / 12);
     attachPoll_.setInterval(5);
     QObject::connect(&attachPoll_, &QTimer::timeout, mainContext_.get(),
@@ -118,10 +119,7 @@ PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
     QObject::connect(&reaper_, &QTimer::timeout, mainContext_.get(),
                      [this] { releaseIdlePipelines(); });
     // The loop's thread sees the connection break; the main thread cleans up.
-    loop_->setOnBroken([this] {
-        QMetaObject::invokeMethod(
-            mainContext_.get(), [this] { onServerLost(); }, Qt::QueuedConnection);
-    });
+    loop_->setOnBroken([this] { calls_->post(kServerLost); });
     if (!loop_->start()) {
         return;
     }
@@ -157,6 +155,7 @@ PipeWireAudioHardware::~PipeWireAudioHardware() {
     // Stops the PipeWire thread before the main-thread context goes, so nothing is posted
     // to a dead object.
     loop_.reset();
+    calls_.reset();
     mainContext_.reset();
 }
 
@@ -513,16 +512,12 @@ OSStatus PipeWireAudioHardware::addPropertyListener(AudioObjectID object,
 
 // Either thread. One check per burst of failures.
 void PipeWireAudioHardware::postFailureCheck() {
-    if (!failureCheckPosted_.exchange(true)) {
-        QMetaObject::invokeMethod(
-            mainContext_.get(), [this] { reportFailedDevices(); }, Qt::QueuedConnection);
-    }
+    calls_->post(kFailureCheck);
 }
 
 // A running aggregate device whose pipeline could not be made, or lost a tap sink after it
 // streamed, has failed: its listeners hear it once. Main thread.
 void PipeWireAudioHardware::reportFailedDevices() {
-    failureCheckPosted_ = false;
     std::vector<AudioObjectID> failed;
     if (registry_) {
         PwThreadLoop::Lock lock(*loop_);
@@ -574,10 +569,7 @@ void PipeWireAudioHardware::onGraphChanged() {
     reroute();
     loop_->signal();
     // One delivery per burst: later changes ride on the one already posted.
-    if (!deliveryPosted_.exchange(true)) {
-        QMetaObject::invokeMethod(
-            mainContext_.get(), [this] { deliverChanges(); }, Qt::QueuedConnection);
-    }
+    calls_->post(kDelivery);
 }
 
 // --- connection
@@ -717,8 +709,23 @@ void PipeWireAudioHardware::scheduleReconnect() {
     });
 }
 
+// What the PipeWire thread handed over; a lost connection first, as it makes the rest moot.
+void PipeWireAudioHardware::runCalls(std::uint32_t calls) {
+    if (calls & kServerLost) {
+        onServerLost();
+    }
+    if (calls & kFailureCheck) {
+        reportFailedDevices();
+    }
+    if (calls & kReleaseIdle) {
+        releaseIdlePipelines();
+    }
+    if (calls & kDelivery) {
+        deliverChanges();
+    }
+}
+
 void PipeWireAudioHardware::deliverChanges() {
-    deliveryPosted_ = false;
     if (!isConnected()) {
         return;
     }
@@ -1458,8 +1465,7 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
     // What it took over from pipelines given up is its now; the rest of theirs can go.
     if (std::any_of(pipelines_.begin(), pipelines_.end(),
                     [](const auto& p) { return !p->owned && p->routing; })) {
-        QMetaObject::invokeMethod(
-            mainContext_.get(), [this] { releaseIdlePipelines(); }, Qt::QueuedConnection);
+        calls_->post(kReleaseIdle);
     }
 }
 

@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/AudioHardware.h"
+#include "platform/linux/pipewire/MainThreadCalls.h"
 #include "platform/linux/pipewire/ObjectIdTable.h"
 #include "platform/linux/pipewire/PipeWireGraph.h"
 #include "platform/linux/pipewire/TapRouting.h"
@@ -110,7 +110,8 @@ private:
                      std::optional<QString> value);
     void settlePending();
     void retainProcessIds();
-    void deliverChanges();  // main thread
+    void runCalls(std::uint32_t calls);  // main thread
+    void deliverChanges();               // main thread
     void notify(bool listChanged, bool deviceChanged);
     bool connectRegistry();
     bool beginAttach();
@@ -153,6 +154,14 @@ private:
     std::unique_ptr<PwThreadLoop> loop_;
     std::unique_ptr<PwRegistry> registry_;
     std::unique_ptr<QObject> mainContext_;
+    // What the PipeWire thread hands to the main thread, by the bits below.
+    enum : std::uint32_t {
+        kServerLost = 1U << 0,
+        kFailureCheck = 1U << 1,
+        kReleaseIdle = 1U << 2,
+        kDelivery = 1U << 3,
+    };
+    std::unique_ptr<MainThreadCalls> calls_;
     ObjectIdTable ids_;  // loop locked: the PipeWire thread drops the ids of gone processes
     std::map<AudioObjectID, std::unique_ptr<Tap>> taps_;
     std::map<AudioObjectID, std::unique_ptr<Aggregate>> aggregates_;
@@ -181,8 +190,6 @@ private:
     std::vector<Listener> listeners_;
     IOProcID nextProc_ = 1;
     std::chrono::milliseconds reconnectDelay_{50};
-    std::atomic<bool> deliveryPosted_{false};
-    std::atomic<bool> failureCheckPosted_{false};
     // What the listeners were last told, to report only real changes.
     std::vector<std::pair<AudioObjectID, PipeWireGraph::Process>> lastProcesses_;
     std::optional<QString> lastDefaultSink_;
