@@ -313,15 +313,24 @@ private slots:
     // changes are, and each time a tap on the new output takes the app over from the one on
     // the old, as the store does: the app is heard at its gain where the output now is, and
     // the node plays through the same ports each time instead of gaining new ones (a released
-    // output keeps its buffers while the node runs).
+    // output keeps its buffers while the node runs). The other sink is idle until the output
+    // moves there, and something records what the computer plays that the session manager
+    // moves with the output, as a screen recorder's desktop audio is: a native player whose
+    // links changed while it moved to another driver stalled there for good.
+    void tapHandedOverAsTheOutputMovesKeepsItsGainAndItsPorts_data() { playerRows(); }
     void tapHandedOverAsTheOutputMovesKeepsItsGainAndItsPorts() {
+        QFETCH(bool, native);
         AudioRig speakers;
-        AudioRig headphones;
+        AudioRig desktopAudio;
         speakers.record(QStringLiteral("parec"), QStringLiteral("speakers.monitor"), true);
-        headphones.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"), true);
-        // A name of its own: the session manager remembers where the user sent paplay before,
-        // and such an app stays there whatever the default.
-        QProcess* app = speakers.play(speakers.tone(440, 60), {"--client-name=handed-over"});
+        desktopAudio.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"));
+        // A name of its own: the session manager remembers where the user sent a player
+        // before, and such an app stays there whatever the default. It remembers pw-play by
+        // its media role, paplay by its name.
+        const QString tone = speakers.tone(440, 60);
+        QProcess* app =
+            native ? speakers.start(QStringLiteral("pw-play"), {"--media-role=handed-over", tone})
+                   : speakers.play(tone, {"--client-name=handed-over"});
         const AudioObjectID object = AudioRig::playingObject(*hw_, app);
         QVERIFY(object != 0);
         auto tap = std::make_unique<AppVolumeTap>(*hw_, std::set{object}, output(), false, 0.25f);
@@ -337,16 +346,29 @@ private slots:
             AudioRig::run(QStringLiteral("pactl"),
                           {"set-default-sink", toHeadphones ? kSecondSink : "speakers"});
             QTRY_VERIFY(output() != before);
+            QElapsedTimer handOver;
+            handOver.start();
             auto next =
                 std::make_unique<AppVolumeTap>(*hw_, std::set{object}, output(), false, 0.25f);
             next->start();
             tap->stop();
             tap = std::move(next);
-            QVERIFY(AudioRig::waitHeard(*tap));
+            QVERIFY2(AudioRig::waitHeard(*tap), qPrintable(QStringLiteral("round %1").arg(round)));
+            qInfo("FIGURE hand-over to the %s heard after %lld ms",
+                  toHeadphones ? "headphones" : "speakers", handOver.elapsed());
             const double quarter = AudioRig::kFullRms * 0.25;
-            QVERIFY2(levelsReach(speakers, headphones, toHeadphones ? 0 : quarter,
-                                 toHeadphones ? quarter : 0, seen),
-                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(seen)));
+            if (toHeadphones) {
+                // Listened to only now: a recorder from the start would keep the sink busy.
+                AudioRig headphones;
+                headphones.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"),
+                                  true);
+                QVERIFY2(levelsReach(speakers, headphones, 0, quarter, seen),
+                         qPrintable(QStringLiteral("round %1: %2").arg(round).arg(seen)));
+            } else {
+                const double level = speakers.waitLevel([&](double l) { return near(l, quarter); });
+                QVERIFY2(near(level, quarter),
+                         qPrintable(QStringLiteral("round %1: speakers %2").arg(round).arg(level)));
+            }
             // The old output's tap is gone before the next change.
             QTest::qWait(PipeWireAudioHardware::kLingerMs + 500);
         }

@@ -33,6 +33,8 @@ const QString kTapPrefix = QStringLiteral("larkspindle.tap.");
 // stream somewhere, and there it is heard by nobody, while we link its ports to its tap.
 const QString kCatchName = kTapPrefix + QStringLiteral("catch");
 constexpr auto kServerTimeout = 2000ms;
+// How long each step of a hand-over to another output device waits for the graph to settle.
+constexpr qint64 kSettleMs = 400;
 // Back-off between connection attempts while the server is away: short, as a restart takes
 // well under a second and the taps must be back soon after.
 constexpr auto kFirstReconnectDelay = 50ms;
@@ -85,6 +87,10 @@ struct PipeWireAudioHardware::Pipeline {
     bool owned = false;    // an aggregate device runs on it
     QElapsedTimer idle;    // since it was last given up
     QElapsedTimer free;    // since it last let its streams go
+    // Streams going from a pipeline on one output device to one on another: both feed
+    // nothing meanwhile, and each step waits for the graph to settle (handOverSteps()).
+    enum class HandOver { none, from, to } handOver = HandOver::none;
+    QElapsedTimer stepped;  // since its last step of a hand-over
 };
 
 struct PipeWireAudioHardware::Aggregate {
@@ -1015,7 +1021,9 @@ void PipeWireAudioHardware::reroute() {
     }
     for (const auto& pipeline : pipelines_) {
         if (pipeline->filter) {
-            pipeline->filter->feed(feeds[pipeline.get()]);
+            pipeline->filter->feed(pipeline->handOver == Pipeline::HandOver::none
+                                       ? feeds[pipeline.get()]
+                                       : std::set<TapFilter::Feed>{});
         }
     }
 }
@@ -1225,6 +1233,7 @@ PipeWireAudioHardware::Pipeline* PipeWireAudioHardware::idlePipeline(
     for (auto& pipeline : pipelines_) {
         if (pipeline->owned || pipeline->exclusive != tap.exclusive || pipeline->legs.empty() ||
             pipeline->master() != master || pipeline->failed ||
+            pipeline->handOver != Pipeline::HandOver::none ||
             (pipeline->filter && pipeline->filter->failed())) {
             continue;
         }
@@ -1357,6 +1366,7 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         pipeline.catcher->setOnChange([this] { advancePipelines(); });
         catchSink_ = pipeline.catcher;
     }
+    beginHandOver(pipeline);
     // The rest follows as the server answers (advancePipeline); the main thread does not
     // wait. The streams move once the filter streams.
     pipeline.block = &block->second;
@@ -1445,9 +1455,18 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
         if (!filter.nodeId()) {
             return;
         }
+        // In a hand-over its outputs join the graph only a while after the pipelines it
+        // takes over from have gone.
+        if (pipeline.handOver == Pipeline::HandOver::to &&
+            (!pipeline.stepped.isValid() || pipeline.stepped.elapsed() < kSettleMs)) {
+            return;
+        }
         // Our own ports need no wait: the server made them before it reads the links, which
         // follow on the same connection.
         pipeline.linked = true;
+        if (pipeline.handOver == Pipeline::HandOver::to) {
+            pipeline.made.start();  // the server's part starts now
+        }
         if (!filter.link()) {
             return failPipeline(pipeline, "the server refused its links");
         }
@@ -1456,6 +1475,7 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
         return;
     }
     pipeline.ready = true;
+    pipeline.stepped.start();
     qCDebug(lkPipeWire) << "tap on" << pipeline.master() << "streams after"
                         << pipeline.made.elapsed() << "ms";
     if (pipeline.owned) {
@@ -1467,6 +1487,91 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
                     [](const auto& p) { return !p->owned && p->routing; })) {
         calls_->post(kReleaseIdle);
     }
+}
+
+// A new pipeline takes streams from pipelines on another output device one graph change at a
+// time: they stop feeding it, go (their outputs leave the graph), then it links its outputs
+// and, once those stream, feeds. Changing a native player's links in the same moment the
+// server moves it to another driver can stall it for good (libpipewire 0.3.65), and while our
+// node plays into both devices the server may pick either as the driver at every change.
+// A pulse client's stream runs in pipewire-pulse, which does not stall: with only those in
+// our catch sink the streams move in one step, without the silence the steps take. Loop
+// locked.
+void PipeWireAudioHardware::beginHandOver(Pipeline& next) {
+    const PipeWireGraph& graph = registry_->graph();
+    const auto catchNode = next.catchNode();
+    const bool native =
+        catchNode && std::any_of(graph.links.begin(), graph.links.end(), [&](const auto& entry) {
+            const auto& link = entry.second;
+            const auto node = graph.nodes.find(link.outputNode);
+            if (link.inputNode != *catchNode || node == graph.nodes.end() ||
+                !node->second.clientId) {
+                return false;
+            }
+            const auto client = graph.clients.find(*node->second.clientId);
+            return client != graph.clients.end() && !client->second.isPulse();
+        });
+    if (!native) {
+        return;
+    }
+    for (auto& pipeline : pipelines_) {
+        if (pipeline.get() != &next && pipeline->routing && !pipeline->legs.empty() &&
+            pipeline->master() != next.master() &&
+            sharesSources(next.exclusive, next.pids, next.apps, *pipeline)) {
+            pipeline->handOver = Pipeline::HandOver::from;
+            pipeline->stepped.start();
+            next.handOver = Pipeline::HandOver::to;
+        }
+    }
+    if (next.handOver == Pipeline::HandOver::to) {
+        reroute();
+    }
+}
+
+// The hand-over steps that have settled; true when one took a pipeline down. Main thread,
+// loop locked.
+bool PipeWireAudioHardware::handOverSteps() {
+    using HandOver = Pipeline::HandOver;
+    bool changed = false;
+    for (auto& pipeline : pipelines_) {
+        if (pipeline->handOver == HandOver::from && pipeline->owned &&
+            pipeline->stepped.elapsed() >= kSettleMs) {
+            pipeline->handOver = HandOver::none;  // still running: its tap wants it back
+            changed = true;
+        }
+    }
+    // One a turn, as the idle ones below.
+    const auto gone = std::find_if(pipelines_.begin(), pipelines_.end(), [](const auto& p) {
+        return p->handOver == HandOver::from && !p->owned && p->stepped.elapsed() >= kSettleMs;
+    });
+    const bool destroyed = gone != pipelines_.end();
+    if (destroyed) {
+        destroyPipeline(**gone);
+    }
+    const bool fromLeft = std::any_of(pipelines_.begin(), pipelines_.end(),
+                                      [](const auto& p) { return p->handOver == HandOver::from; });
+    bool linkDue = false;
+    for (auto& pipeline : pipelines_) {
+        if (pipeline->handOver != HandOver::to || fromLeft) {
+            continue;
+        }
+        if (pipeline->failed || (pipeline->ready && pipeline->stepped.elapsed() >= kSettleMs)) {
+            pipeline->handOver = HandOver::none;
+            changed = true;
+        } else if (!pipeline->linked) {
+            if (!pipeline->stepped.isValid()) {
+                pipeline->stepped.start();  // since the last of its predecessors went
+            }
+            linkDue = linkDue || pipeline->stepped.elapsed() >= kSettleMs;
+        }
+    }
+    if (changed) {
+        reroute();
+    }
+    if (linkDue) {
+        advancePipelines();
+    }
+    return destroyed;
 }
 
 // A leg into `sink` for a running pipeline, in one swap of the filter's plan; false when the
@@ -1599,11 +1704,13 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
     }
     PwThreadLoop::Lock lock(*loop_);
     for (auto& pipeline : pipelines_) {
-        if (!pipeline->ready && !pipeline->failed && pipeline->made.isValid() &&
+        const bool waiting = pipeline->handOver == Pipeline::HandOver::to && !pipeline->linked;
+        if (!pipeline->ready && !pipeline->failed && !waiting && pipeline->made.isValid() &&
             pipeline->made.elapsed() >= kServerTimeout.count()) {
             failPipeline(*pipeline, "the server did not finish it in time");
         }
     }
+    const bool handedOver = handOverSteps();
     // A pipeline still being made for the same sources (on another output device) takes the
     // streams over once it streams: until then they stay in this one, silent, since letting
     // them go just before would play them on their own sink for a moment.
@@ -1635,14 +1742,16 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
     }
     // One a turn: taking a filter down waits on our own data thread, and ten at once would
     // hold the main thread for a frame.
-    if (!expired.empty()) {
+    if (!expired.empty() && !handedOver) {
         destroyPipeline(*expired.front());
         if (expired.size() > 1) {
             QTimer::singleShot(0, mainContext_.get(), [this] { releaseIdlePipelines(); });
         }
     }
-    if (std::none_of(pipelines_.begin(), pipelines_.end(),
-                     [](const auto& p) { return !p->owned || (!p->ready && !p->failed); })) {
+    if (std::none_of(pipelines_.begin(), pipelines_.end(), [](const auto& p) {
+            return !p->owned || (!p->ready && !p->failed) ||
+                   p->handOver != Pipeline::HandOver::none;
+        })) {
         reaper_.stop();
     }
 }

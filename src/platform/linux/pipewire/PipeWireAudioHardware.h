@@ -139,6 +139,8 @@ private:
     void advancePipeline(Pipeline& pipeline);
     void failPipeline(Pipeline& pipeline, const char* why);
     bool addLeg(Pipeline& pipeline, std::uint32_t sink);
+    void beginHandOver(Pipeline& next);  // loop locked
+    bool handOverSteps();                // main thread, loop locked
     void destroyPipeline(Pipeline& pipeline);
     bool serverAnswers();
     bool targetsOurSink(const QString& key, const PipeWireGraph::MetadataValue& value) const;
