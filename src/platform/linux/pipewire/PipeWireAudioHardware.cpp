@@ -1475,7 +1475,9 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
         return;
     }
     pipeline.ready = true;
-    pipeline.stepped.start();
+    if (pipeline.handOver == Pipeline::HandOver::to) {
+        pipeline.stepped.start();  // it feeds once its outputs have settled
+    }
     qCDebug(lkPipeWire) << "tap on" << pipeline.master() << "streams after"
                         << pipeline.made.elapsed() << "ms";
     if (pipeline.owned) {
@@ -1490,9 +1492,9 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
 }
 
 // A new pipeline takes streams from pipelines on another output device one graph change at a
-// time: they stop feeding it, go (their outputs leave the graph), then it links its outputs
-// and, once those stream, feeds. Changing a native player's links in the same moment the
-// server moves it to another driver can stall it for good (libpipewire 0.3.65), and while our
+// time: the old ones stop feeding, go (their outputs leave the graph), then the new one links
+// its outputs and, once those stream, feeds. Changing a native player's links in the same moment
+// the server moves it to another driver can stall it for good (libpipewire 0.3.65), and while our
 // node plays into both devices the server may pick either as the driver at every change.
 // A pulse client's stream runs in pipewire-pulse, which does not stall: with only those in
 // our catch sink the streams move in one step, without the silence the steps take. Loop
