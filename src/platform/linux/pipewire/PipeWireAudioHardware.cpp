@@ -1500,20 +1500,8 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
 // our catch sink the streams move in one step, without the silence the steps take. Loop
 // locked.
 void PipeWireAudioHardware::beginHandOver(Pipeline& next) {
-    const PipeWireGraph& graph = registry_->graph();
     const auto catchNode = next.catchNode();
-    const bool native =
-        catchNode && std::any_of(graph.links.begin(), graph.links.end(), [&](const auto& entry) {
-            const auto& link = entry.second;
-            const auto node = graph.nodes.find(link.outputNode);
-            if (link.inputNode != *catchNode || node == graph.nodes.end() ||
-                !node->second.clientId) {
-                return false;
-            }
-            const auto client = graph.clients.find(*node->second.clientId);
-            return client != graph.clients.end() && !client->second.isPulse();
-        });
-    if (!native) {
+    if (!catchNode || !registry_->graph().hasNativeStreamInto(*catchNode)) {
         return;
     }
     for (auto& pipeline : pipelines_) {

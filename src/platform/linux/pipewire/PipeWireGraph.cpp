@@ -21,22 +21,24 @@ bool PipeWireGraph::isAppStream(const Node& node) const {
         node.isVirtual) {
         return false;
     }
-    if (node.clientId) {
-        auto it = clients.find(*node.clientId);
-        if (it != clients.end() && it->second.serverSide) {
-            return false;
-        }
+    if (const Client* client = clientOf(node); client && client->serverSide) {
+        return false;
     }
     return pidOf(node).has_value();
 }
 
+const PipeWireGraph::Client* PipeWireGraph::clientOf(const Node& node) const {
+    if (!node.clientId) {
+        return nullptr;
+    }
+    const auto it = clients.find(*node.clientId);
+    return it == clients.end() ? nullptr : &it->second;
+}
+
 std::optional<std::int32_t> PipeWireGraph::pidOf(const Node& node) const {
-    if (node.clientId) {
-        auto it = clients.find(*node.clientId);
-        if (it != clients.end()) {
-            if (const auto pid = it->second.hostPid(); pid && *pid > 0) {
-                return pid;
-            }
+    if (const Client* client = clientOf(node)) {
+        if (const auto pid = client->hostPid(); pid && *pid > 0) {
+            return pid;
         }
     }
     if (node.pid && *node.pid > 0) {
@@ -143,6 +145,17 @@ bool PipeWireGraph::capturesMonitor(std::uint32_t nodeId) const {
 bool PipeWireGraph::isLinked(std::uint32_t outputNode, std::uint32_t inputNode) const {
     return std::any_of(links.begin(), links.end(), [&](const auto& entry) {
         return entry.second.outputNode == outputNode && entry.second.inputNode == inputNode;
+    });
+}
+
+bool PipeWireGraph::hasNativeStreamInto(std::uint32_t node) const {
+    return std::any_of(links.begin(), links.end(), [&](const auto& entry) {
+        if (entry.second.inputNode != node) {
+            return false;
+        }
+        const auto stream = nodes.find(entry.second.outputNode);
+        const Client* client = stream == nodes.end() ? nullptr : clientOf(stream->second);
+        return client && !client->isPulse();
     });
 }
 

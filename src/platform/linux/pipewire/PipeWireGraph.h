@@ -107,6 +107,9 @@ public:
     // A capture stream fed by a sink's monitor or by another stream, not by a source.
     bool capturesMonitor(std::uint32_t nodeId) const;
     bool isLinked(std::uint32_t outputNode, std::uint32_t inputNode) const;
+    // A stream linked into `node` was made by libpipewire in its app's own process, not by
+    // pipewire-pulse for a pulse client.
+    bool hasNativeStreamInto(std::uint32_t node) const;
     // The node has a port of that name and no link to or from it is left.
     bool isUnlinkedPort(std::uint32_t node, const QString& portName) const;
     // A node's audio ports of one direction, as global ids in the node's own order.
@@ -124,6 +127,9 @@ public:
     static std::optional<QString> nameFromJson(const QString& json);
     // "[ FL FR ]" → 2.
     static int channelsFromPosition(const QString& position);
+
+private:
+    const Client* clientOf(const Node& node) const;
 };
 
 }  // namespace lk

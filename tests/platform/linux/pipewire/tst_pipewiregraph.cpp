@@ -283,6 +283,29 @@ private slots:
 
     // The filter links a sink's playback ports in the node's own order, whatever order the
     // globals came in.
+    // Only a stream made in its app's own process counts, not a pulse client's (made in
+    // pipewire-pulse) nor one linked elsewhere.
+    void nativeStreamIntoANode_data() {
+        QTest::addColumn<QString>("api");
+        QTest::addColumn<bool>("linkedThere");
+        QTest::addColumn<bool>("native");
+        QTest::newRow("pulse client") << "pipewire-pulse" << true << false;
+        QTest::newRow("native client") << "" << true << true;
+        QTest::newRow("native client, linked elsewhere") << "" << false << false;
+    }
+    void nativeStreamIntoANode() {
+        QFETCH(QString, api);
+        QFETCH(bool, linkedThere);
+        QFETCH(bool, native);
+        constexpr std::uint32_t kCatch = 60;
+        PipeWireGraph g = baseGraph();
+        g.nodes[kCatch] = makeNode(60, "catch", "Audio/Sink", "running");
+        addStream(g, 70, 40, 1234, "Stream/Output/Audio", "running");
+        g.clients[40].api = api;
+        g.links[80] = PipeWireGraph::Link{70, linkedThere ? kCatch : kSpeakers};
+        QCOMPARE(g.hasNativeStreamInto(kCatch), native);
+    }
+
     void audioPortsInTheNodesOrder() {
         using Port = PipeWireGraph::Port;
         PipeWireGraph g = baseGraph();
