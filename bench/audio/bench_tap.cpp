@@ -44,17 +44,34 @@ struct Arena {
     std::size_t inSamples, outSamples;
 };
 
-// One-buffer lists over an arena: a stereo tap and an output of `channels`.
-struct Lists {
-    Lists(Arena& arena, std::uint32_t channels) {
-        input.numberBuffers = 1;
-        input.buffers[0] = AudioBuffer{2, std::uint32_t(arena.inSamples * sizeof(float)), arena.in};
-        output.numberBuffers = 1;
-        output.buffers[0] =
-            AudioBuffer{channels, std::uint32_t(arena.outSamples * sizeof(float)), arena.out};
+// Lists over an arena: a stereo tap and an output of `channels`, each one interleaved buffer,
+// or, `planar`, a buffer per channel as PipeWire's ports hand them over.
+class Lists {
+public:
+    Lists(Arena& arena, std::uint32_t channels, bool planar)
+        : in_(make(arena.in, arena.inSamples, 2, planar)),
+          out_(make(arena.out, arena.outSamples, channels, planar)) {}
+    const AudioBufferList& input() { return *list(in_); }
+    AudioBufferList& output() { return *list(out_); }
+
+private:
+    static AudioBufferList* list(std::vector<std::uint64_t>& words) {
+        return std::launder(reinterpret_cast<AudioBufferList*>(words.data()));
     }
-    AudioBufferList input;
-    AudioBufferList output;
+    static std::vector<std::uint64_t> make(float* samples, std::size_t count,
+                                           std::uint32_t channels, bool planar) {
+        const std::uint32_t buffers = planar ? channels : 1;
+        std::vector<std::uint64_t> words(bufferListSize(buffers) / sizeof(std::uint64_t) + 1);
+        auto* l = new (words.data()) AudioBufferList{};
+        l->numberBuffers = buffers;
+        const std::size_t each = count / buffers;
+        for (std::uint32_t b = 0; b < buffers; ++b) {
+            l->buffers[b] = AudioBuffer{planar ? 1 : channels, std::uint32_t(each * sizeof(float)),
+                                        samples + b * each};
+        }
+        return words;
+    }
+    std::vector<std::uint64_t> in_, out_;
 };
 
 struct Tap {
@@ -102,17 +119,17 @@ std::pair<double, double> timePerCall(F&& f, G&& g) {
 
 // The per-channel form accumulates one rounding per frame; the vector path's gains differ from
 // it by no more than that.
-bool matchesPerChannel(std::uint32_t outChannels, float applied, float target) {
+bool matchesPerChannel(std::uint32_t outChannels, bool planar, float applied, float target) {
     Arena fastArena(2 * kFrames, outChannels * kFrames);
     Arena referenceArena(2 * kFrames, outChannels * kFrames);
     fill(fastArena.in, fastArena.inSamples);
     fill(referenceArena.in, referenceArena.inSamples);
-    Lists fast(fastArena, outChannels), reference(referenceArena, outChannels);
+    Lists fast(fastArena, outChannels, planar), reference(referenceArena, outChannels, planar);
     Tap a, b;
     a.applied = b.applied = applied;
     a.target = b.target = floatBits(target);
-    renderTap(fast.input, fast.output, a.state());
-    renderTapPerChannel(reference.input, reference.output, b.state());
+    renderTap(fast.input(), fast.output(), a.state());
+    renderTapPerChannel(reference.input(), reference.output(), b.state());
     const float tolerance = float(kFrames) * std::numeric_limits<float>::epsilon();
     for (std::size_t i = 0; i < fastArena.outSamples; ++i) {
         if (std::fabs(fastArena.out[i] - referenceArena.out[i]) > tolerance) {
@@ -123,17 +140,17 @@ bool matchesPerChannel(std::uint32_t outChannels, float applied, float target) {
 }
 
 // ramp: the target moves every buffer, so every buffer ramps; otherwise it stays put.
-void run(benchmark::State& st, std::uint32_t outChannels, bool ramp, bool perChannel) {
+void run(benchmark::State& st, std::uint32_t outChannels, bool planar, bool ramp, bool perChannel) {
     constexpr float kSteady = 0.5f, kHigh = 0.9f, kLow = 0.1f;
     // Checked at the gains that are timed: at a gain of 1 a missing multiply would pass.
-    if (!matchesPerChannel(outChannels, kSteady, ramp ? kHigh : kSteady) ||
-        (ramp && !matchesPerChannel(outChannels, kHigh, kLow))) {
+    if (!matchesPerChannel(outChannels, planar, kSteady, ramp ? kHigh : kSteady) ||
+        (ramp && !matchesPerChannel(outChannels, planar, kHigh, kLow))) {
         st.SkipWithError("output differs from the per-channel algorithm");
         return;
     }
     Arena arena(2 * kFrames, outChannels * kFrames);
     fill(arena.in, arena.inSamples);
-    Lists lists(arena, outChannels);
+    Lists lists(arena, outChannels, planar);
     Tap tap;
     tap.applied = kSteady;
     tap.target = floatBits(kSteady);
@@ -144,7 +161,7 @@ void run(benchmark::State& st, std::uint32_t outChannels, bool ramp, bool perCha
             up = !up;
             tap.target.store(floatBits(up ? kHigh : kLow), std::memory_order_relaxed);
         }
-        render(lists.input, lists.output, tap.state());
+        render(lists.input(), lists.output(), tap.state());
         benchmark::DoNotOptimize(arena.out);
         benchmark::ClobberMemory();
     };
@@ -168,12 +185,15 @@ void run(benchmark::State& st, std::uint32_t outChannels, bool ramp, bool perCha
 
 }  // namespace
 
-BENCHMARK_CAPTURE(run, stereo_ramp, 2u, true, false);
-BENCHMARK_CAPTURE(run, stereo_steady, 2u, false, false);
-BENCHMARK_CAPTURE(run, quad_ramp, 4u, true, false);
-BENCHMARK_CAPTURE(run, quad_steady, 4u, false, false);
+BENCHMARK_CAPTURE(run, stereo_ramp, 2u, false, true, false);
+BENCHMARK_CAPTURE(run, stereo_steady, 2u, false, false, false);
+BENCHMARK_CAPTURE(run, quad_ramp, 4u, false, true, false);
+BENCHMARK_CAPTURE(run, quad_steady, 4u, false, false, false);
+BENCHMARK_CAPTURE(run, planar_stereo_ramp, 2u, true, true, false);
+BENCHMARK_CAPTURE(run, planar_stereo_steady, 2u, true, false, false);
 // The channel-by-channel form, for comparison.
-BENCHMARK_CAPTURE(run, per_channel_stereo_ramp, 2u, true, true);
-BENCHMARK_CAPTURE(run, per_channel_quad_ramp, 4u, true, true);
+BENCHMARK_CAPTURE(run, per_channel_stereo_ramp, 2u, false, true, true);
+BENCHMARK_CAPTURE(run, per_channel_quad_ramp, 4u, false, true, true);
+BENCHMARK_CAPTURE(run, per_channel_planar_stereo_ramp, 2u, true, true, true);
 
 BENCHMARK_MAIN();

@@ -67,8 +67,12 @@ float larger(float peak, float s) noexcept {
     return a > peak ? a : peak;
 }
 
+// One contiguous channel into another, out[k] = in[k] × g(k); the peak of the n inputs.
+using MonoKernel = float (*)(const float* in, float* out, std::uint32_t n, float applied,
+                             float step) noexcept;
+
 void perChannel(const AudioBufferList& input, AudioBufferList& output, const TapRenderState& state,
-                Cycle cycle) noexcept {
+                Cycle cycle, MonoKernel mono = nullptr) noexcept {
     const std::uint32_t inTotal = channelTotal(input);
     const std::uint32_t tapChannels =
         inTotal > state.skipChannels ? inTotal - state.skipChannels : 0;
@@ -86,13 +90,17 @@ void perChannel(const AudioBufferList& input, AudioBufferList& output, const Tap
         }
         const std::uint32_t n = in->frames < out->frames ? in->frames : out->frames;
         const float step = n == 0 ? 0.0f : (cycle.target - cycle.applied) / float(n);
-        float g = cycle.applied;
         float peak = 0.0f;
-        for (std::uint32_t k = 0; k < n; ++k) {
-            const float s = in->base[std::size_t(k) * in->stride];
-            peak = larger(peak, s);
-            out->base[std::size_t(k) * out->stride] = s * g;
-            g += step;
+        if (mono && in->stride == 1 && out->stride == 1) {
+            peak = mono(in->base, out->base, n, cycle.applied, step);
+        } else {
+            float g = cycle.applied;
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const float s = in->base[std::size_t(k) * in->stride];
+                peak = larger(peak, s);
+                out->base[std::size_t(k) * out->stride] = s * g;
+                g += step;
+            }
         }
         for (std::uint32_t k = n; k < out->frames; ++k) {
             out->base[std::size_t(k) * out->stride] = 0.0f;
@@ -229,6 +237,51 @@ float stereoToQuad(const float* in, float* out, std::uint32_t n, float applied,
     }
     return peak;
 }
+
+// out[k] = in[k] × g(k), sixteen frames a round: PipeWire's layout, one buffer per channel.
+template <bool Ramp>
+float monoToMono(const float* in, float* out, std::uint32_t n, float applied, float step) noexcept {
+    const F4 offsets = F4{0.0f, 1.0f, 2.0f, 3.0f} * step;
+    const F4 four = splat(4.0f * step);
+    const F4 advance = splat(16.0f * step);
+    F4 base = splat(applied) + offsets;
+    F4 p0 = {}, p1 = {}, p2 = {}, p3 = {};
+    std::uint32_t k = 0;
+    for (; k + 16 <= n; k += 16) {
+        F4 v[4];
+        for (int i = 0; i < 4; ++i) {
+            v[i] = load4(in + k + 4 * i);
+        }
+        F4 g = base;
+        for (int i = 0; i < 4; ++i) {
+            if constexpr (Ramp) {
+                store4(out + k + 4 * i, v[i] * g);
+                g += four;
+            } else {
+                store4(out + k + 4 * i, v[i] * base);
+            }
+        }
+        if constexpr (Ramp) {
+            base += advance;
+        }
+        p0 = max4(p0, abs4(v[0]));
+        p1 = max4(p1, abs4(v[1]));
+        p2 = max4(p2, abs4(v[2]));
+        p3 = max4(p3, abs4(v[3]));
+    }
+    float peak = lanesMax(max4(max4(p0, p1), max4(p2, p3)));
+    for (; k < n; ++k) {
+        const float g = Ramp ? applied + float(k) * step : applied;
+        peak = larger(peak, in[k]);
+        out[k] = in[k] * g;
+    }
+    return peak;
+}
+
+float monoToMono(const float* in, float* out, std::uint32_t n, float applied, float step) noexcept {
+    return step != 0.0f ? monoToMono<true>(in, out, n, applied, step)
+                        : monoToMono<false>(in, out, n, applied, step);
+}
 #endif
 
 }  // namespace
@@ -272,8 +325,10 @@ void renderTap(const AudioBufferList& input, AudioBufferList& output,
         state.appliedGain = cycle.target;
         return;
     }
-#endif
+    perChannel(input, output, state, cycle, &monoToMono);
+#else
     perChannel(input, output, state, cycle);
+#endif
     state.appliedGain = cycle.target;
 }
 

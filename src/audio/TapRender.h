@@ -41,8 +41,8 @@ struct TapRenderState {
 // One audio cycle: copies the tap's channels (the input channels after `skipChannels`) to every
 // output channel, repeating them across wider outputs, ramping linearly from the applied gain
 // to the target gain over the buffer, zero-filling what the input does not cover, and raising
-// the peak of the input. Common interleaved layouts take a vectorised path with the same
-// result up to the float rounding of the ramp.
+// the peak of the input. Common interleaved layouts, and channels that each have a buffer of
+// their own, take a vectorised path with the same result up to the float rounding of the ramp.
 void renderTap(const AudioBufferList& input, AudioBufferList& output,
                const TapRenderState& state) noexcept;
 

@@ -251,6 +251,15 @@ void TapRenderTest::vectorPathMatchesPerChannel_data() {
         << Channels{2} << 9u << 0u << Channels{4} << 9u << 0.9f << 0.0f;
     QTest::newRow("4-channel output, odd frames, longer input")
         << Channels{2} << 200u << 0u << Channels{4} << 7u << 0.5f << 1.0f;
+    // PipeWire's ports: a buffer per channel, the device's own inputs first.
+    QTest::newRow("a buffer per channel, ramp down")
+        << Channels{1, 1} << 256u << 0u << Channels{1, 1} << 256u << 1.0f << 0.0f;
+    QTest::newRow("a buffer per channel, steady gain")
+        << Channels{1, 1} << 1024u << 0u << Channels{1, 1} << 1024u << 0.25f << 0.25f;
+    QTest::newRow("a buffer per channel, odd frames, after two device inputs")
+        << Channels{2, 1, 1} << 37u << 2u << Channels{1, 1} << 37u << 0.1f << 0.9f;
+    QTest::newRow("a buffer per channel, input shorter, wider output")
+        << Channels{1, 1} << 100u << 0u << Channels{1, 1, 1, 1} << 130u << 0.0f << 1.0f;
 }
 
 void TapRenderTest::vectorPathMatchesPerChannel() {
