@@ -171,22 +171,28 @@ private slots:
         QTest::addColumn<QString>("taps");
         QTest::addColumn<float>("speakersGain");
         QTest::addColumn<float>("headphonesGain");
-        QTest::newRow("one tap for both") << "one" << 0.25f << 0.25f;
-        QTest::newRow("a tap each") << "each" << 0.5f << 0.25f;
-        QTest::newRow("the global tap") << "global" << 0.25f << 0.25f;
+        QTest::addColumn<bool>("native");
+        for (bool native : {false, true}) {
+            const char* kind = native ? "native clients" : "pulse clients";
+            QTest::addRow("one tap for both, %s", kind) << "one" << 0.25f << 0.25f << native;
+            QTest::addRow("a tap each, %s", kind) << "each" << 0.5f << 0.25f << native;
+            QTest::addRow("the global tap, %s", kind) << "global" << 0.25f << 0.25f << native;
+        }
     }
     void twoAppsOnTwoSinksStayOnTheirOwn() {
         QFETCH(QString, taps);
         QFETCH(float, speakersGain);
         QFETCH(float, headphonesGain);
+        QFETCH(bool, native);
         AudioRig speakers;
         AudioRig headphones;
         speakers.record();
         headphones.record(QStringLiteral("parec"), kSecondSink + QStringLiteral(".monitor"));
         // Named, as the session manager may remember the other sink for paplay from a user's
         // move.
-        QProcess* onSpeakers = speakers.play(speakers.tone(440), {"-d", "speakers"});
-        QProcess* onHeadphones = speakers.play(speakers.tone(660), {"-d", kSecondSink});
+        QProcess* onSpeakers =
+            play(speakers, native, speakers.tone(440), QStringLiteral("speakers"));
+        QProcess* onHeadphones = play(speakers, native, speakers.tone(660), kSecondSink);
         const AudioObjectID a = AudioRig::playingObject(*hw_, onSpeakers);
         const AudioObjectID b = AudioRig::playingObject(*hw_, onHeadphones);
         QVERIFY(a != 0 && b != 0);
