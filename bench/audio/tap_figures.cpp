@@ -7,11 +7,13 @@
 //   reconnecting to a server that takes the connection but never answers, and while starting
 //   with the daemon stopped;
 // - the CPU of one and of ten taps at quantum 256, ours, the daemon's and pipewire-pulse's
-//   (where the players' streams run), above the same players untapped, and of a trivial client node
-//   (pw-loopback) for a floor: the configurations alternate in one session, several windows each
-//   (forwards, then backwards), and each figure is the median of its differences to the untapped
-//   window of the same round; CPU time is each thread's time on a CPU
-//   (/proc/PID/task/TID/schedstat, in ns), with the clock-tick figure of /proc/PID/stat beside it.
+//   (where the players' streams run), above the same players untapped; beside them a trivial
+//   client node (pw-loopback) for a floor, and a gain node the daemon runs itself (a null sink
+//   whose monitor carries its volume), the one design without a client node of ours. The
+//   configurations alternate in one session, several windows each (forwards, then backwards),
+//   and each figure is the median of its differences to the untapped window of the same round;
+//   CPU time is each thread's time on a CPU (/proc/PID/task/TID/schedstat, in ns), with the
+//   clock-tick figure of /proc/PID/stat beside it.
 //   Each thread that wakes more than once a second is listed with its wake-ups, so a timer or poll
 //   beside the data thread shows.
 //
@@ -28,8 +30,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -179,6 +185,60 @@ private:
     Tick fine_;
 };
 
+QByteArray output(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished();
+    return p.readAllStandardOutput();
+}
+
+// The id of the node named `name`, once the registry shows it; 0 if it does not within 3 s.
+int nodeId(const QString& name) {
+    for (int i = 0; i < 30; ++i) {
+        const QJsonArray objects =
+            QJsonDocument::fromJson(output(QStringLiteral("pw-dump"), {})).array();
+        for (const QJsonValue& o : objects) {
+            if (o[QStringLiteral("info")][QStringLiteral("props")][QStringLiteral("node.name")] ==
+                name) {
+                return o[QStringLiteral("id")].toInt();
+            }
+        }
+        QThread::msleep(100);
+    }
+    return 0;
+}
+
+// A null sink made in the daemon for as long as `owner` runs, at volume 0.5 on its monitor,
+// with the first player moved into it and its monitor linked to the speakers.
+void startDaemonGainNode(QProcess& owner) {
+    owner.start(QStringLiteral("pw-cli"), {});
+    owner.waitForStarted();
+    owner.write(
+        "create-node adapter { factory.name = support.null-audio-sink node.name = lk.figures.gain "
+        "media.class = Audio/Sink audio.position = [ FL FR ] monitor.channel-volumes = true "
+        "node.driver = false }\n");
+    owner.waitForBytesWritten();
+    const int id = nodeId(QStringLiteral("lk.figures.gain"));
+    if (id == 0) {
+        std::printf("no daemon gain node\n");
+        return;
+    }
+    output(QStringLiteral("pw-cli"),
+           {QStringLiteral("set-param"), QString::number(id), QStringLiteral("Props"),
+            QStringLiteral("{ channelVolumes: [0.5, 0.5] }")});
+    const QString input = QString::fromUtf8(output(QStringLiteral("pactl"),
+                                                   {QStringLiteral("list"), QStringLiteral("short"),
+                                                    QStringLiteral("sink-inputs")}))
+                              .section(QLatin1Char('\t'), 0, 0);
+    QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("move-sink-input"), input,
+                                                QStringLiteral("lk.figures.gain")});
+    for (const char* channel : {"FL", "FR"}) {
+        QProcess::execute(QStringLiteral("pw-link"),
+                          {QStringLiteral("lk.figures.gain:monitor_%1").arg(channel),
+                           QStringLiteral("speakers:playback_%1").arg(channel)});
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,8 +250,8 @@ int main(int argc, char** argv) {
                              ? qEnvironmentVariableIntValue("LK_CPU_WINDOW_MS")
                              : 5000;
     // The players play on through every window (each a little over 6.5 s besides its own
-    // length, four a round) and the stall figures after them.
-    const int toneSeconds = rounds * 4 * (windowMs + 7000) / 1000 + 120;
+    // length, five a round) and the stall figures after them.
+    const int toneSeconds = rounds * 5 * (windowMs + 7000) / 1000 + 120;
     QTemporaryDir dir;
     const QString tone = dir.filePath(QStringLiteral("tone.wav"));
     QProcess::execute(
@@ -257,16 +317,20 @@ int main(int argc, char** argv) {
     }
 
     // The configurations, each set up, settled, measured and taken down in turn; `client` is
-    // the process that stands for ours (the loopback's own for the floor).
+    // the process that stands for ours (the loopback's own for the floor). The daemon's gain
+    // node is the design without a client node: one player moved into a null sink the daemon
+    // runs, whose monitor, at the sink's volume, plays into the speakers.
+    enum class Other { none, loopback, daemonGain };
     struct Config {
         const char* name;
         int taps;
-        bool loopback;
+        Other other;
     };
-    const std::vector<Config> configs{{"untapped", 0, false},
-                                      {"one tap", 1, false},
-                                      {"ten taps", 10, false},
-                                      {"pw-loopback", 0, true}};
+    const std::vector<Config> configs{{"untapped", 0, Other::none},
+                                      {"one tap", 1, Other::none},
+                                      {"ten taps", 10, Other::none},
+                                      {"pw-loopback", 0, Other::loopback},
+                                      {"daemon gain node", 0, Other::daemonGain}};
     struct Window {
         Usage ours;
         Usage server;
@@ -278,8 +342,12 @@ int main(int argc, char** argv) {
         auto taps = startTaps(config.taps);
         incomplete += int(taps.size()) < config.taps ? 1 : 0;
         QProcess loopback;
+        QProcess gainNode;
         qint64 client = ::getpid();
-        if (config.loopback) {
+        if (config.other == Other::daemonGain) {
+            startDaemonGainNode(gainNode);
+        }
+        if (config.other == Other::loopback) {
             // A sink of its own played into the speakers: a client node that runs every cycle.
             loopback.start(QStringLiteral("pw-loopback"),
                            {QStringLiteral("--capture-props=media.class=Audio/Sink "
@@ -299,9 +367,11 @@ int main(int argc, char** argv) {
                  usageBetween(server, threadsOf(daemon), seconds),
                  usageBetween(pulseBefore, threadsOf(pulse), seconds), loadAverage()};
         taps.clear();
-        if (config.loopback) {
-            loopback.terminate();
-            loopback.waitForFinished();
+        for (QProcess* p : {&loopback, &gainNode}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                p->waitForFinished();
+            }
         }
         wait(PipeWireAudioHardware::kLingerMs + 1000);
         return w;
@@ -337,14 +407,15 @@ int main(int argc, char** argv) {
             serverTicks.push_back(w.server.ticks);
             // The floor's client is a process of its own: all of it is added.
             added.push_back(w.ours.cpu + w.server.cpu + w.pulse.cpu - base.server.cpu -
-                            base.pulse.cpu - (configs[i].loopback ? 0 : base.ours.cpu));
+                            base.pulse.cpu -
+                            (configs[i].other == Other::loopback ? 0 : base.ours.cpu));
         }
         const auto [lo, hi] = std::minmax_element(added.begin(), added.end());
         std::printf(
             "FIGURE %s: %s %.3f %% + daemon %.3f %% + pipewire-pulse %.3f %% of a core (ticks: "
             "%.2f + %.2f)",
-            configs[i].name, configs[i].loopback ? "pw-loopback" : "ours", median(ours),
-            median(server), median(pulses), median(oursTicks), median(serverTicks));
+            configs[i].name, configs[i].other == Other::loopback ? "pw-loopback" : "ours",
+            median(ours), median(server), median(pulses), median(oursTicks), median(serverTicks));
         if (i > 0) {
             std::printf("; adds %.3f %% (%.3f-%.3f)", median(added), *lo, *hi);
         }
