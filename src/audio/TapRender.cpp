@@ -143,29 +143,31 @@ inline F4 splat(float v) noexcept {
     return F4{} + v;
 }
 
-// out[2k + c] = in[2k + c] × g(k), sixteen frames a round; the gain of a round's first frame
-// advances by one addition per round, and the peak is kept in independent lanes.
-template <bool Ramp>
-float stereoToStereo(const float* in, float* out, std::uint32_t n, float applied,
-                     float step) noexcept {
-    const F4 offsets = F4{0.0f, 0.0f, 1.0f, 1.0f} * step;
-    const F4 two = splat(2.0f * step);
+// out[Ck + c] = in[Ck + c] × g(k) for C interleaved channels, one or two, sixteen frames a
+// round; the gain of a round's first frame advances by one addition per round, and the peak is
+// kept in independent lanes.
+template <std::uint32_t C, bool Ramp>
+float sameLayout(const float* in, float* out, std::uint32_t n, float applied, float step) noexcept {
+    static_assert(C == 1 || C == 2);
+    constexpr int kVectors = 16 * C / 4;
+    const F4 offsets = (C == 1 ? F4{0.0f, 1.0f, 2.0f, 3.0f} : F4{0.0f, 0.0f, 1.0f, 1.0f}) * step;
+    const F4 next = splat(float(4 / C) * step);
     const F4 advance = splat(16.0f * step);
     F4 base = splat(applied) + offsets;
-    F4 p0 = {}, p1 = {}, p2 = {}, p3 = {};
+    F4 p[4] = {};
     std::uint32_t k = 0;
     for (; k + 16 <= n; k += 16) {
-        const float* s = in + 2 * k;
-        float* d = out + 2 * k;
+        const float* s = in + C * k;
+        float* d = out + C * k;
         F4 g = base;
-        F4 v[8];
-        for (int i = 0; i < 8; ++i) {
+        F4 v[kVectors];
+        for (int i = 0; i < kVectors; ++i) {
             v[i] = load4(s + 4 * i);
         }
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < kVectors; ++i) {
             if constexpr (Ramp) {
                 store4(d + 4 * i, v[i] * g);
-                g += two;
+                g += next;
             } else {
                 store4(d + 4 * i, v[i] * base);
             }
@@ -173,18 +175,17 @@ float stereoToStereo(const float* in, float* out, std::uint32_t n, float applied
         if constexpr (Ramp) {
             base += advance;
         }
-        p0 = max4(p0, max4(abs4(v[0]), abs4(v[1])));
-        p1 = max4(p1, max4(abs4(v[2]), abs4(v[3])));
-        p2 = max4(p2, max4(abs4(v[4]), abs4(v[5])));
-        p3 = max4(p3, max4(abs4(v[6]), abs4(v[7])));
+        for (int i = 0; i < kVectors; ++i) {
+            p[i % 4] = max4(p[i % 4], abs4(v[i]));
+        }
     }
-    float peak = lanesMax(max4(max4(p0, p1), max4(p2, p3)));
+    float peak = lanesMax(max4(max4(p[0], p[1]), max4(p[2], p[3])));
     for (; k < n; ++k) {
         const float g = Ramp ? applied + float(k) * step : applied;
-        for (std::uint32_t ch = 0; ch < 2; ++ch) {
-            const float v = in[2 * k + ch];
+        for (std::uint32_t ch = 0; ch < C; ++ch) {
+            const float v = in[C * k + ch];
             peak = larger(peak, v);
-            out[2 * k + ch] = v * g;
+            out[C * k + ch] = v * g;
         }
     }
     return peak;
@@ -238,49 +239,10 @@ float stereoToQuad(const float* in, float* out, std::uint32_t n, float applied,
     return peak;
 }
 
-// out[k] = in[k] × g(k), sixteen frames a round: PipeWire's layout, one buffer per channel.
-template <bool Ramp>
+// PipeWire's layout, one buffer per channel.
 float monoToMono(const float* in, float* out, std::uint32_t n, float applied, float step) noexcept {
-    const F4 offsets = F4{0.0f, 1.0f, 2.0f, 3.0f} * step;
-    const F4 four = splat(4.0f * step);
-    const F4 advance = splat(16.0f * step);
-    F4 base = splat(applied) + offsets;
-    F4 p0 = {}, p1 = {}, p2 = {}, p3 = {};
-    std::uint32_t k = 0;
-    for (; k + 16 <= n; k += 16) {
-        F4 v[4];
-        for (int i = 0; i < 4; ++i) {
-            v[i] = load4(in + k + 4 * i);
-        }
-        F4 g = base;
-        for (int i = 0; i < 4; ++i) {
-            if constexpr (Ramp) {
-                store4(out + k + 4 * i, v[i] * g);
-                g += four;
-            } else {
-                store4(out + k + 4 * i, v[i] * base);
-            }
-        }
-        if constexpr (Ramp) {
-            base += advance;
-        }
-        p0 = max4(p0, abs4(v[0]));
-        p1 = max4(p1, abs4(v[1]));
-        p2 = max4(p2, abs4(v[2]));
-        p3 = max4(p3, abs4(v[3]));
-    }
-    float peak = lanesMax(max4(max4(p0, p1), max4(p2, p3)));
-    for (; k < n; ++k) {
-        const float g = Ramp ? applied + float(k) * step : applied;
-        peak = larger(peak, in[k]);
-        out[k] = in[k] * g;
-    }
-    return peak;
-}
-
-float monoToMono(const float* in, float* out, std::uint32_t n, float applied, float step) noexcept {
-    return step != 0.0f ? monoToMono<true>(in, out, n, applied, step)
-                        : monoToMono<false>(in, out, n, applied, step);
+    return step != 0.0f ? sameLayout<1, true>(in, out, n, applied, step)
+                        : sameLayout<1, false>(in, out, n, applied, step);
 }
 #endif
 
@@ -313,8 +275,8 @@ void renderTap(const AudioBufferList& input, AudioBufferList& output,
         const bool ramp = step != 0.0f;
         float peak;
         if (out->numberChannels == 2) {
-            peak = ramp ? stereoToStereo<true>(in, o, n, cycle.applied, step)
-                        : stereoToStereo<false>(in, o, n, cycle.applied, step);
+            peak = ramp ? sameLayout<2, true>(in, o, n, cycle.applied, step)
+                        : sameLayout<2, false>(in, o, n, cycle.applied, step);
         } else {
             peak = ramp ? stereoToQuad<true>(in, o, n, cycle.applied, step)
                         : stereoToQuad<false>(in, o, n, cycle.applied, step);
