@@ -209,8 +209,9 @@ int nodeId(const QString& name) {
 }
 
 // A null sink made in the daemon for as long as `owner` runs, at volume 0.5 on its monitor,
-// with the first player moved into it and its monitor linked to the speakers.
-void startDaemonGainNode(QProcess& owner) {
+// with the first player moved into it and its monitor linked to the speakers; false if the
+// daemon did not make it.
+bool startDaemonGainNode(QProcess& owner) {
     owner.start(QStringLiteral("pw-cli"), {});
     owner.waitForStarted();
     owner.write(
@@ -220,8 +221,7 @@ void startDaemonGainNode(QProcess& owner) {
     owner.waitForBytesWritten();
     const int id = nodeId(QStringLiteral("lk.figures.gain"));
     if (id == 0) {
-        std::printf("no daemon gain node\n");
-        return;
+        return false;
     }
     output(QStringLiteral("pw-cli"),
            {QStringLiteral("set-param"), QString::number(id), QStringLiteral("Props"),
@@ -237,6 +237,7 @@ void startDaemonGainNode(QProcess& owner) {
                           {QStringLiteral("lk.figures.gain:monitor_%1").arg(channel),
                            QStringLiteral("speakers:playback_%1").arg(channel)});
     }
+    return true;
 }
 
 }  // namespace
@@ -337,15 +338,15 @@ int main(int argc, char** argv) {
         Usage pulse;
         double load = 0;
     };
-    int incomplete = 0;  // windows that ran with fewer taps than their configuration
+    int incomplete = 0;  // windows that ran with less than their configuration
     auto measure = [&](const Config& config) {
         auto taps = startTaps(config.taps);
         incomplete += int(taps.size()) < config.taps ? 1 : 0;
         QProcess loopback;
         QProcess gainNode;
         qint64 client = ::getpid();
-        if (config.other == Other::daemonGain) {
-            startDaemonGainNode(gainNode);
+        if (config.other == Other::daemonGain && !startDaemonGainNode(gainNode)) {
+            ++incomplete;
         }
         if (config.other == Other::loopback) {
             // A sink of its own played into the speakers: a client node that runs every cycle.
@@ -394,6 +395,9 @@ int main(int argc, char** argv) {
         "(median %.1f)\n",
         rounds, windowMs, *std::min_element(loads.begin(), loads.end()),
         *std::max_element(loads.begin(), loads.end()), median(loads));
+    if (incomplete > 0) {
+        std::printf("FIGURE %d windows ran with less than their configuration\n", incomplete);
+    }
     std::vector<double> oneAdded;
     for (std::size_t i = 0; i < configs.size(); ++i) {
         std::vector<double> ours, server, pulses, added, oursTicks, serverTicks;
