@@ -398,9 +398,12 @@ int main(int argc, char** argv) {
     if (incomplete > 0) {
         std::printf("FIGURE %d windows ran with less than their configuration\n", incomplete);
     }
-    std::vector<double> oneAdded;
+    std::vector<double> oneAdded, oneAddedWithoutPulse;
     for (std::size_t i = 0; i < configs.size(); ++i) {
-        std::vector<double> ours, server, pulses, added, oursTicks, serverTicks;
+        // withoutPulse: ours and the daemon's only. pipewire-pulse's main thread serves the
+        // players' protocol, which no configuration touches, and its swings are the noisiest
+        // part of the sum.
+        std::vector<double> ours, server, pulses, added, withoutPulse, oursTicks, serverTicks;
         for (std::size_t r = 0; r < windows[i].size(); ++r) {
             const Window& w = windows[i][r];
             const Window& base = windows[0][r];
@@ -410,9 +413,9 @@ int main(int argc, char** argv) {
             oursTicks.push_back(w.ours.ticks);
             serverTicks.push_back(w.server.ticks);
             // The floor's client is a process of its own: all of it is added.
-            added.push_back(w.ours.cpu + w.server.cpu + w.pulse.cpu - base.server.cpu -
-                            base.pulse.cpu -
-                            (configs[i].other == Other::loopback ? 0 : base.ours.cpu));
+            const double baseOurs = configs[i].other == Other::loopback ? 0 : base.ours.cpu;
+            withoutPulse.push_back(w.ours.cpu + w.server.cpu - base.server.cpu - baseOurs);
+            added.push_back(withoutPulse.back() + w.pulse.cpu - base.pulse.cpu);
         }
         const auto [lo, hi] = std::minmax_element(added.begin(), added.end());
         std::printf(
@@ -425,9 +428,20 @@ int main(int argc, char** argv) {
         }
         if (configs[i].taps == 1) {
             oneAdded = added;
+            oneAddedWithoutPulse = withoutPulse;
         }
-        if (configs[i].taps == 10 && !oneAdded.empty()) {
+        const bool ten = configs[i].taps == 10 && !oneAdded.empty();
+        if (ten) {
             std::printf(", %.2fx one", median(added) / std::max(1e-9, median(oneAdded)));
+        }
+        if (i > 0) {
+            const auto [low, high] = std::minmax_element(withoutPulse.begin(), withoutPulse.end());
+            std::printf("; ours and the daemon's add %.3f %% (%.3f-%.3f)", median(withoutPulse),
+                        *low, *high);
+        }
+        if (ten) {
+            std::printf(", %.2fx one",
+                        median(withoutPulse) / std::max(1e-9, median(oneAddedWithoutPulse)));
         }
         std::printf("\n");
         // Every thread that woke more than once a second, by median over the windows.
