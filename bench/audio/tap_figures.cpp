@@ -30,9 +30,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -192,22 +189,6 @@ QByteArray output(const QString& program, const QStringList& arguments) {
     return p.readAllStandardOutput();
 }
 
-// The id of the node named `name`, once the registry shows it; 0 if it does not within 3 s.
-int nodeId(const QString& name) {
-    for (int i = 0; i < 30; ++i) {
-        const QJsonArray objects =
-            QJsonDocument::fromJson(output(QStringLiteral("pw-dump"), {})).array();
-        for (const QJsonValue& o : objects) {
-            if (o[QStringLiteral("info")][QStringLiteral("props")][QStringLiteral("node.name")] ==
-                name) {
-                return o[QStringLiteral("id")].toInt();
-            }
-        }
-        QThread::msleep(100);
-    }
-    return 0;
-}
-
 // A null sink made in the daemon for as long as `owner` runs, at volume 0.5 on its monitor,
 // with the first player moved into it and its monitor linked to the speakers; false if the
 // daemon did not make it.
@@ -219,13 +200,19 @@ bool startDaemonGainNode(QProcess& owner) {
         "media.class = Audio/Sink audio.position = [ FL FR ] monitor.channel-volumes = true "
         "node.driver = false }\n");
     owner.waitForBytesWritten();
-    const int id = nodeId(QStringLiteral("lk.figures.gain"));
-    if (id == 0) {
+    // Its volume, as a linear factor, once pipewire-pulse lists it.
+    bool made = false;
+    for (int i = 0; i < 30 && !made; ++i) {
+        made = QProcess::execute(QStringLiteral("pactl"),
+                                 {QStringLiteral("set-sink-volume"),
+                                  QStringLiteral("lk.figures.gain"), QStringLiteral("0.5")}) == 0;
+        if (!made) {
+            QThread::msleep(100);
+        }
+    }
+    if (!made) {
         return false;
     }
-    output(QStringLiteral("pw-cli"),
-           {QStringLiteral("set-param"), QString::number(id), QStringLiteral("Props"),
-            QStringLiteral("{ channelVolumes: [0.5, 0.5] }")});
     const QString input = QString::fromUtf8(output(QStringLiteral("pactl"),
                                                    {QStringLiteral("list"), QStringLiteral("short"),
                                                     QStringLiteral("sink-inputs")}))
