@@ -31,6 +31,10 @@ namespace lk {
 namespace {
 // A tray click this soon after the popover closed by losing focus is that same click.
 constexpr qint64 kSameClickMs = 300;
+// Qt reports the focus a window lost on hiding only after waiting a moment for another of
+// its windows to take it: when the popover is shown again at once, that loss comes after the
+// show, with the popover's own focus just behind it. A loss this soon counts if it lasts.
+constexpr qint64 kFocusSettleMs = 300;
 }  // namespace
 
 Windows::Windows(AudioStore& audio, SceneController& scenes, const Platform& platform,
@@ -77,6 +81,8 @@ void Windows::makePopover() {
     connect(popover_, SIGNAL(settingsRequested()), this, SLOT(openSettings()));
     connect(popover_, SIGNAL(quitRequested()), this, SIGNAL(quitRequested()));
     connect(popover_, &QQuickWindow::activeChanged, this, &Windows::popoverActiveChanged);
+    settle_.setSingleShot(true);
+    connect(&settle_, &QTimer::timeout, this, &Windows::popoverActiveChanged);
     // Its height follows the content (the permission note comes and goes): above a bottom
     // panel it grows upwards, and it stays inside the screen.
     connect(popover_, &QWindow::heightChanged, this, [this] {
@@ -154,6 +160,7 @@ void Windows::showPopover() {
     }
     if (!popover_->isVisible()) {
         opening_.start();
+        shown_.start();
     }
     if (useTray_) {
         placePopover();
@@ -187,6 +194,10 @@ void Windows::placePopover() {
 void Windows::popoverActiveChanged() {
     // Beside the tray it is a transient panel: it goes when the user turns elsewhere.
     if (useTray_ && popover_ && popover_->isVisible() && !popover_->isActive()) {
+        if (shown_.isValid() && shown_.elapsed() < kFocusSettleMs) {
+            settle_.start(int(kFocusSettleMs - shown_.elapsed()));
+            return;
+        }
         // The tray menu, opened over it, took the focus: hidden now, the popover would take
         // the menu with it (it is the menu's transient parent). It goes when the menu does.
         if (menu_ && menu_->isVisible()) {

@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <memory>
 
 namespace lk {
@@ -94,6 +95,9 @@ private:
     // Clicking the tray icon while the popover is open first takes its focus away (which
     // closes it); the click that follows must not open it again.
     QElapsedTimer closedByFocusLoss_;
+    // Runs from the popover's last show; a focus loss soon after it is judged once it settles.
+    QElapsedTimer shown_;
+    QTimer settle_;
     // Runs from an open to the popover's next frame.
     QElapsedTimer opening_;
 };

@@ -87,6 +87,18 @@ private slots:
         QTest::qWait(350);
         windows.togglePopover();
         QTRY_VERIFY(popover->isVisible());
+
+        // A focus loss just after a show that the popover gets back from (as the loss from
+        // its last hiding, reported late) leaves it open.
+        windows.togglePopover();
+        QTRY_VERIFY(!popover->isVisible());
+        windows.togglePopover();
+        other.requestActivate();
+        QTRY_VERIFY(other.isActive());
+        popover->requestActivate();
+        QTRY_VERIFY(popover->isActive());
+        QTest::qWait(400);
+        QVERIFY(popover->isVisible());
     }
 
     // The build compiles every translation file in (here the source-language template).
