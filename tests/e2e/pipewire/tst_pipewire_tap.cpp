@@ -1,6 +1,6 @@
 // Taps against a real PipeWire: what the speakers get while an app is tapped, after stop,
-// across a gain change, with a global tap, beside another tap that comes and goes, and when a
-// stream refuses to move.
+// across a gain change, with a global tap (also one with nothing to play), beside another tap
+// that comes and goes, and when a stream refuses to move.
 #include <unistd.h>
 #include <QtTest>
 
@@ -197,6 +197,37 @@ private slots:
         tap.stop();
         const double back = rig.waitLevel([](double l) { return l > 0.45; });
         QVERIFY2(back > 0.45, qPrintable(QString::number(back)));  // two full tones
+    }
+
+    // A scene's global tap lives on while nothing plays. Started with the speakers at rest, it
+    // mutes the first player from the first level measured; once nothing plays again the
+    // speakers suspend, as the session manager suspends an idle sink, though the tap is there.
+    void globalTapAtRestLetsTheSpeakersSuspend() {
+        const auto speakers = [] {
+            const QStringList sinks =
+                AudioRig::output(QStringLiteral("pactl"), {"list", "sinks", "short"}).split(u'\n');
+            for (const QString& line : sinks) {
+                const QStringList fields = line.split(u'\t');
+                if (fields.size() > 4 && fields[1] == u"speakers") {
+                    return fields[4];
+                }
+            }
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(speakers(), QString("SUSPENDED"), 12000);
+        AppVolumeTap tap(*hw_, {}, output(), true, 0.0f);
+        tap.start();
+        QTest::qWait(2500);  // longer than the server is given to set a tap up
+        {
+            AudioRig rig;
+            rig.record();
+            QProcess* player = rig.play(rig.tone(660));
+            QVERIFY(AudioRig::playingObject(*hw_, player) != 0);
+            const double level = rig.levelAhead(300, 200);
+            QVERIFY2(level < 1e-4, qPrintable(QString::number(level)));
+            QVERIFY(AudioRig::waitHeard(tap));
+        }  // the player and the recorder go
+        QTRY_COMPARE_WITH_TIMEOUT(speakers(), QString("SUSPENDED"), 12000);
     }
 
     // A second paplay that names the first one's pid as its own stands for the tapped

@@ -1471,7 +1471,14 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
             return failPipeline(pipeline, "the server refused its links");
         }
     }
-    if (!filter.isStreaming()) {
+    // The node runs only with a sink that does: on running sinks the pipeline waits for it, so
+    // that a playing stream moves without a gap; on sinks at rest there is nothing to lose.
+    const auto running = [&](const Pipeline::Leg& leg) {
+        const auto it = graph.nodes.find(leg.node);
+        return it != graph.nodes.end() && it->second.state == QLatin1String("running");
+    };
+    if (!filter.isStreaming() &&
+        !(filter.isLinked() && std::none_of(pipeline.legs.begin(), pipeline.legs.end(), running))) {
         return;
     }
     pipeline.ready = true;
@@ -1493,7 +1500,7 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
 
 // A new pipeline takes streams from pipelines on another output device one graph change at a
 // time: the old ones stop feeding, go (their outputs leave the graph), then the new one links
-// its outputs and, once those stream, feeds. Changing a native player's links in the same moment
+// its outputs and, once those are in, feeds. Changing a native player's links in the same moment
 // the server moves it to another driver can stall it for good (libpipewire 0.3.65), and while our
 // node plays into both devices the server may pick either as the driver at every change.
 // A pulse client's stream runs in pipewire-pulse, which does not stall: with only those in

@@ -253,9 +253,13 @@ std::unique_ptr<TapFilter::Link> TapFilter::makeLink(std::uint32_t outNode,
     return link;
 }
 
+bool TapFilter::isLinked() const {
+    return !outputs_.empty() &&
+           std::all_of(outputs_.begin(), outputs_.end(), &TapNode::outputsLinked);
+}
+
 bool TapFilter::isStreaming() const {
-    return node_->isStreaming() && !outputs_.empty() &&
-           std::all_of(outputs_.begin(), outputs_.end(), &TapNode::outputsStreaming);
+    return node_->isStreaming() && isLinked();
 }
 
 float TapFilter::outputLevel() const {

@@ -65,7 +65,9 @@ public:
     // The new leg's outputs still need link(). This tap is left with nothing, to be destroyed.
     // Null when the node has no ports to give (this tap then runs on as it was).
     std::unique_ptr<TapFilter> withLeg(Leg leg);
-    // Whether the outputs are linked and the node streams.
+    // Whether the outputs are linked (the server has every link), and whether the node also
+    // streams: it runs only while a sink it plays into does.
+    bool isLinked() const;
     bool isStreaming() const;
     bool failed() const;
 

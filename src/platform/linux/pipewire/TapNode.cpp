@@ -226,7 +226,7 @@ bool TapNode::linkOutputs(Outputs* outputs) {
     for (std::size_t i = 0; i < outputs->ports.size(); ++i) {
         // Our own ports by name, the sink's by global id.
         pw_proxy* proxy = createLink(*nodeId_, outputs->ports[i].name, outputs->sinkNode,
-                                     QByteArray::number(outputs->sinkPorts[i]));
+                                     QByteArray::number(outputs->sinkPorts[i]), true);
         if (!proxy) {
             outputs->failed = true;
             return false;
@@ -240,7 +240,7 @@ bool TapNode::linkOutputs(Outputs* outputs) {
     return true;
 }
 
-bool TapNode::outputsStreaming(const Outputs* outputs) {
+bool TapNode::outputsLinked(const Outputs* outputs) {
     return outputs->linked && !outputs->failed &&
            std::all_of(outputs->links.begin(), outputs->links.end(),
                        [](const auto& link) { return link->bound; });
@@ -297,13 +297,13 @@ void TapNode::mix(Outputs* outputs, const float* rendered, std::uint32_t frames)
 }
 
 pw_proxy* TapNode::createLink(std::uint32_t outNode, const QByteArray& outPort,
-                              std::uint32_t inNode, const QByteArray& inPort) {
+                              std::uint32_t inNode, const QByteArray& inPort, bool passive) {
     const QByteArray out = QByteArray::number(outNode);
     const QByteArray in = QByteArray::number(inNode);
     pw_properties* props = pw_properties_new(
         PW_KEY_LINK_OUTPUT_NODE, out.constData(), PW_KEY_LINK_OUTPUT_PORT, outPort.constData(),
         PW_KEY_LINK_INPUT_NODE, in.constData(), PW_KEY_LINK_INPUT_PORT, inPort.constData(),
-        PW_KEY_OBJECT_LINGER, "false", nullptr);
+        PW_KEY_OBJECT_LINGER, "false", PW_KEY_LINK_PASSIVE, passive ? "true" : "false", nullptr);
     auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(
         loop_.core(), "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
     pw_properties_free(props);

@@ -74,9 +74,11 @@ public:
     // The outputs to `sinkPorts` (the sink's input ports, in order) of `sinkNode`: the ones
     // other taps play through, else new ones. Null when the filter refused a port.
     Outputs* acquireOutputs(std::uint32_t sinkNode, const std::vector<std::uint32_t>& sinkPorts);
-    // Links them to their sink unless they are; needs nodeId().
+    // Links them to their sink unless they are; needs nodeId(). The links are passive: they
+    // do not keep the sink running, so a sink with nothing to play suspends (and the node
+    // rests with it) whatever taps there are; the streams feeding a tap run it.
     bool linkOutputs(Outputs* outputs);
-    static bool outputsStreaming(const Outputs* outputs);
+    static bool outputsLinked(const Outputs* outputs);
     static bool outputsFailed(const Outputs* outputs);
     // Once no tap in the plan plays through them any more (after leave()).
     void releaseOutputs(Outputs* outputs);
@@ -94,7 +96,7 @@ public:
     // A link this node's taps make to or from its ports. Not lingering: the server removes it
     // with our connection, also when we are killed. Null when the server refused it.
     pw_proxy* createLink(std::uint32_t outNode, const QByteArray& outPort, std::uint32_t inNode,
-                         const QByteArray& inPort);
+                         const QByteArray& inPort, bool passive = false);
 
     // Joins or leaves the plan; when leave() returns no cycle runs `tap` any more.
     void join(TapFilter* tap);
