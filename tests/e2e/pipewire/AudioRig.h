@@ -250,6 +250,18 @@ public:
         p.waitForFinished(5000);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
+    // A sink's state as pactl reports it: "RUNNING", "IDLE", "SUSPENDED"; empty if it is gone.
+    static QString sinkState(const QString& sink) {
+        const QStringList lines =
+            output(QStringLiteral("pactl"), {"list", "sinks", "short"}).split(u'\n');
+        for (const QString& line : lines) {
+            const QStringList fields = line.split(u'\t');
+            if (fields.size() > 4 && fields[1] == sink) {
+                return fields[4];
+            }
+        }
+        return {};
+    }
     static QString nodes() { return output(QStringLiteral("pw-cli"), {"ls", "Node"}); }
     static QString routing() { return output(QStringLiteral("pw-metadata"), {"-n", "default"}); }
     // Our node's output ports, and the links from them, as pw-link lists them.

@@ -1,8 +1,9 @@
 // Taps against a real PipeWire: what the speakers get while an app is tapped, after stop,
-// across a gain change, with a global tap (also one with nothing to play), beside another tap
-// that comes and goes, and when a stream refuses to move.
+// across a gain change, with a global tap (also one with nothing to play), while the tapped app
+// pauses, beside another tap that comes and goes, and when a stream refuses to move.
 #include <unistd.h>
 #include <QtTest>
+#include <csignal>
 
 #include "AudioRig.h"
 #include "audio/AppVolumeTap.h"
@@ -203,17 +204,7 @@ private slots:
     // mutes the first player from the first level measured; once nothing plays again the
     // speakers suspend, as the session manager suspends an idle sink, though the tap is there.
     void globalTapAtRestLetsTheSpeakersSuspend() {
-        const auto speakers = [] {
-            const QStringList sinks =
-                AudioRig::output(QStringLiteral("pactl"), {"list", "sinks", "short"}).split(u'\n');
-            for (const QString& line : sinks) {
-                const QStringList fields = line.split(u'\t');
-                if (fields.size() > 4 && fields[1] == u"speakers") {
-                    return fields[4];
-                }
-            }
-            return QString();
-        };
+        const auto speakers = [] { return AudioRig::sinkState(QStringLiteral("speakers")); };
         QTRY_COMPARE_WITH_TIMEOUT(speakers(), QString("SUSPENDED"), 12000);
         AppVolumeTap tap(*hw_, {}, output(), true, 0.0f);
         tap.start();
@@ -228,6 +219,30 @@ private slots:
             QVERIFY(AudioRig::waitHeard(tap));
         }  // the player and the recorder go
         QTRY_COMPARE_WITH_TIMEOUT(speakers(), QString("SUSPENDED"), 12000);
+    }
+
+    // A muted app that pauses keeps its stream and its tap: the speakers suspend all the same,
+    // and when it plays again it is muted from the first level measured.
+    void pausedAppLetsTheSpeakersSuspend() {
+        const auto speakers = [] { return AudioRig::sinkState(QStringLiteral("speakers")); };
+        AudioRig rig;
+        QProcess* app = rig.start(qEnvironmentVariable("LK_PAUSING_PLAYER"), {});
+        QVERIFY(app);
+        const AudioObjectID object = AudioRig::playingObject(*hw_, app);
+        QVERIFY(object != 0);
+        AppVolumeTap tap(*hw_, {object}, output(), false, 0.0f);
+        tap.start();
+        QVERIFY(AudioRig::waitHeard(tap));
+        QCOMPARE(speakers(), QString("RUNNING"));
+        ::kill(pid_t(app->processId()), SIGUSR1);  // pause
+        QTRY_COMPARE_WITH_TIMEOUT(speakers(), QString("SUSPENDED"), 12000);
+        QVERIFY(AudioRig::processOf(*hw_, app->processId()));  // its stream is still there
+
+        rig.record();
+        ::kill(pid_t(app->processId()), SIGUSR1);  // play
+        QTRY_VERIFY(AudioRig::playingObject(*hw_, app) == object);
+        const double level = rig.levelAhead(300, 200);
+        QVERIFY2(level < 1e-4, qPrintable(QString::number(level)));
     }
 
     // A second paplay that names the first one's pid as its own stands for the tapped
