@@ -404,31 +404,27 @@ int main(int argc, char** argv) {
             withoutPulse.push_back(w.ours.cpu + w.server.cpu - base.server.cpu - baseOurs);
             added.push_back(withoutPulse.back() + w.pulse.cpu - base.pulse.cpu);
         }
-        const auto [lo, hi] = std::minmax_element(added.begin(), added.end());
         std::printf(
             "FIGURE %s: %s %.3f %% + daemon %.3f %% + pipewire-pulse %.3f %% of a core (ticks: "
             "%.2f + %.2f)",
             configs[i].name, configs[i].other == Other::loopback ? "pw-loopback" : "ours",
             median(ours), median(server), median(pulses), median(oursTicks), median(serverTicks));
-        if (i > 0) {
-            std::printf("; adds %.3f %% (%.3f-%.3f)", median(added), *lo, *hi);
-        }
         if (configs[i].taps == 1) {
             oneAdded = added;
             oneAddedWithoutPulse = withoutPulse;
         }
-        const bool ten = configs[i].taps == 10 && !oneAdded.empty();
-        if (ten) {
-            std::printf(", %.2fx one", median(added) / std::max(1e-9, median(oneAdded)));
-        }
+        // A sum's median and range, and for ten taps its ratio to the same sum for one.
+        const auto printAdded = [&](const char* what, const std::vector<double>& sums,
+                                    const std::vector<double>& one) {
+            const auto [lo, hi] = std::minmax_element(sums.begin(), sums.end());
+            std::printf("; %s %.3f %% (%.3f-%.3f)", what, median(sums), *lo, *hi);
+            if (configs[i].taps == 10 && !one.empty()) {
+                std::printf(", %.2fx one", median(sums) / std::max(1e-9, median(one)));
+            }
+        };
         if (i > 0) {
-            const auto [low, high] = std::minmax_element(withoutPulse.begin(), withoutPulse.end());
-            std::printf("; ours and the daemon's add %.3f %% (%.3f-%.3f)", median(withoutPulse),
-                        *low, *high);
-        }
-        if (ten) {
-            std::printf(", %.2fx one",
-                        median(withoutPulse) / std::max(1e-9, median(oneAddedWithoutPulse)));
+            printAdded("adds", added, oneAdded);
+            printAdded("ours and the daemon's add", withoutPulse, oneAddedWithoutPulse);
         }
         std::printf("\n");
         // Every thread that woke more than once a second, by median over the windows.

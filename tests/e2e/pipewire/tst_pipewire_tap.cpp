@@ -47,6 +47,8 @@ private:
         return false;
     }
 
+    static QString speakers() { return AudioRig::sinkState(QStringLiteral("speakers")); }
+
 private slots:
     void init() {
         hw_ = std::make_unique<PipeWireAudioHardware>(::getpid());
@@ -204,7 +206,6 @@ private slots:
     // mutes the first player from the first level measured; once nothing plays again the
     // speakers suspend, as the session manager suspends an idle sink, though the tap is there.
     void globalTapAtRestLetsTheSpeakersSuspend() {
-        const auto speakers = [] { return AudioRig::sinkState(QStringLiteral("speakers")); };
         QTRY_COMPARE_WITH_TIMEOUT(speakers(), QString("SUSPENDED"), 12000);
         AppVolumeTap tap(*hw_, {}, output(), true, 0.0f);
         tap.start();
@@ -224,7 +225,6 @@ private slots:
     // A muted app that pauses keeps its stream and its tap: the speakers suspend all the same,
     // and when it plays again it is muted from the first level measured.
     void pausedAppLetsTheSpeakersSuspend() {
-        const auto speakers = [] { return AudioRig::sinkState(QStringLiteral("speakers")); };
         AudioRig rig;
         QProcess* app = rig.start(qEnvironmentVariable("LK_PAUSING_PLAYER"), {});
         QVERIFY(app);

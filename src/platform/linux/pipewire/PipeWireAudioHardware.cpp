@@ -1475,7 +1475,7 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
     // that a playing stream moves without a gap; on sinks at rest there is nothing to lose.
     const auto running = [&](const Pipeline::Leg& leg) {
         const auto it = graph.nodes.find(leg.node);
-        return it != graph.nodes.end() && it->second.state == QLatin1String("running");
+        return it != graph.nodes.end() && it->second.isRunning();
     };
     if (!filter.isStreaming() &&
         !(filter.isLinked() && std::none_of(pipeline.legs.begin(), pipeline.legs.end(), running))) {

@@ -79,7 +79,7 @@ std::vector<PipeWireGraph::Process> PipeWireGraph::processes() const {
             out.push_back(Process{*pid, bundleIdOf(*pid), false, false});
             it = out.end() - 1;
         }
-        const bool running = node.state == QLatin1String("running");
+        const bool running = node.isRunning();
         if (running && playback) {
             it->runningOutput = true;
         }

@@ -49,6 +49,7 @@ public:
         bool captureSink = false;  // stream.capture.sink: records a sink's monitor
         QString target;            // target.object (or node.target) the stream was made with
         int channels = 0;          // from audio.channels or audio.position; 0 unknown
+        bool isRunning() const { return state == QLatin1String("running"); }
         bool operator==(const Node&) const = default;
     };
     struct Port {
