@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "audio/AudioProcess.h"
@@ -198,17 +199,30 @@ public:
         return dropouts;
     }
 
-    // A tap's start returns before the session manager has moved its streams: waits until the
-    // tap hears them (its peak is taken before the gain, so this also holds at gain 0).
+    // How long after `since` the tap first hears its sources, polled every 5 ms (its peak is
+    // taken before the gain, so this also holds at gain 0); nothing once the timeout is up.
     template <typename Tap>
-    static bool waitHeard(const Tap& tap, int timeoutMs = 3000) {
+    static std::optional<qint64> heardAfter(const Tap& tap, const QElapsedTimer& since,
+                                            int timeoutMs = 3000) {
         QElapsedTimer t;
         t.start();
         while (tap.peak() < 0.1f) {
             if (t.elapsed() > timeoutMs) {
-                return false;
+                return std::nullopt;
             }
             QTest::qWait(5);
+        }
+        return since.elapsed();
+    }
+
+    // A tap's start returns before the session manager has moved its streams: waits until the
+    // tap hears them.
+    template <typename Tap>
+    static bool waitHeard(const Tap& tap, int timeoutMs = 3000) {
+        QElapsedTimer t;
+        t.start();
+        if (!heardAfter(tap, t, timeoutMs)) {
+            return false;
         }
         // The move is a relink, and under load the session manager may take a few cycles more
         // to settle it: what is measured after this is the tap in steady state.

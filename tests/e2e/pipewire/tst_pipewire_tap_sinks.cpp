@@ -359,9 +359,10 @@ private slots:
             next->start();
             tap->stop();
             tap = std::move(next);
-            QVERIFY2(AudioRig::waitHeard(*tap), qPrintable(QStringLiteral("round %1").arg(round)));
+            const std::optional<qint64> heard = AudioRig::heardAfter(*tap, handOver);
+            QVERIFY2(heard, qPrintable(QStringLiteral("round %1").arg(round)));
             qInfo("FIGURE hand-over to the %s heard after %lld ms",
-                  toHeadphones ? "headphones" : "speakers", handOver.elapsed());
+                  toHeadphones ? "headphones" : "speakers", *heard);
             const double quarter = AudioRig::kFullRms * 0.25;
             if (toHeadphones) {
                 // Listened to only now: a recorder from the start would keep the sink busy.

@@ -33,8 +33,10 @@ const QString kTapPrefix = QStringLiteral("larkspindle.tap.");
 // stream somewhere, and there it is heard by nobody, while we link its ports to its tap.
 const QString kCatchName = kTapPrefix + QStringLiteral("catch");
 constexpr auto kServerTimeout = 2000ms;
-// How long each step of a hand-over to another output device waits for the graph to settle.
-constexpr qint64 kSettleMs = 400;
+// How long each step of a hand-over to another output device waits for the graph to settle:
+// some cycles, as a native player taken over at once stalls (beginHandOver). Its stream is
+// silent through three such steps.
+constexpr qint64 kSettleMs = 100;
 // Back-off between connection attempts while the server is away: short, as a restart takes
 // well under a second and the taps must be back soon after.
 constexpr auto kFirstReconnectDelay = 50ms;
@@ -123,6 +125,10 @@ PipeWireAudioHardware::PipeWireAudioHardware(std::int32_t ownPid)
     QObject::connect(&attachPoll_, &QTimer::timeout, mainContext_.get(),
                      [this] { continueAttach(); });
     QObject::connect(&reaper_, &QTimer::timeout, mainContext_.get(),
+                     [this] { releaseIdlePipelines(); });
+    handOverStep_.setSingleShot(true);
+    handOverStep_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&handOverStep_, &QTimer::timeout, mainContext_.get(),
                      [this] { releaseIdlePipelines(); });
     // The loop's thread sees the connection break; the main thread cleans up.
     loop_->setOnBroken([this] { calls_->post(kServerLost); });
@@ -1367,6 +1373,7 @@ OSStatus PipeWireAudioHardware::deviceStart(AudioObjectID device, IOProcID proc)
         catchSink_ = pipeline.catcher;
     }
     beginHandOver(pipeline);
+    scheduleHandOverStep();
     // The rest follows as the server answers (advancePipeline); the main thread does not
     // wait. The streams move once the filter streams.
     pipeline.block = &block->second;
@@ -1482,7 +1489,8 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
         return;
     }
     pipeline.ready = true;
-    if (pipeline.handOver == Pipeline::HandOver::to) {
+    const bool settling = pipeline.handOver == Pipeline::HandOver::to;
+    if (settling) {
         pipeline.stepped.start();  // it feeds once its outputs have settled
     }
     qCDebug(lkPipeWire) << "tap on" << pipeline.master() << "streams after"
@@ -1491,9 +1499,10 @@ void PipeWireAudioHardware::advancePipeline(Pipeline& pipeline) {
         pipeline.routing = true;
         reroute();
     }
-    // What it took over from pipelines given up is its now; the rest of theirs can go.
-    if (std::any_of(pipelines_.begin(), pipelines_.end(),
-                    [](const auto& p) { return !p->owned && p->routing; })) {
+    // What it took over from pipelines given up is its now; the rest of theirs can go. A
+    // hand-over's next step is timed from the main thread.
+    if (settling || std::any_of(pipelines_.begin(), pipelines_.end(),
+                                [](const auto& p) { return !p->owned && p->routing; })) {
         calls_->post(kReleaseIdle);
     }
 }
@@ -1750,6 +1759,25 @@ void PipeWireAudioHardware::releaseIdlePipelines() {
                    p->handOver != Pipeline::HandOver::none;
         })) {
         reaper_.stop();
+    }
+    scheduleHandOverStep();
+}
+
+// Each step of a hand-over is due a settling time after the last, far sooner than the reaper's
+// next tick: the streams are silent until the last. A step that waits on the server instead is
+// taken as it answers. Main thread, loop locked.
+void PipeWireAudioHardware::scheduleHandOverStep() {
+    std::optional<qint64> due;
+    for (const auto& pipeline : pipelines_) {
+        if (pipeline->handOver != Pipeline::HandOver::none && pipeline->stepped.isValid()) {
+            const qint64 left = kSettleMs - pipeline->stepped.elapsed();
+            if (left > 0 && (!due || left < *due)) {
+                due = left;
+            }
+        }
+    }
+    if (due && (!handOverStep_.isActive() || handOverStep_.remainingTime() > *due)) {
+        handOverStep_.start(int(*due));
     }
 }
 

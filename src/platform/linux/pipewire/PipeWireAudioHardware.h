@@ -141,6 +141,7 @@ private:
     bool addLeg(Pipeline& pipeline, std::uint32_t sink);
     void beginHandOver(Pipeline& next);  // loop locked
     bool handOverSteps();                // main thread, loop locked
+    void scheduleHandOverStep();         // main thread, loop locked
     void destroyPipeline(Pipeline& pipeline);
     bool serverAnswers();
     bool targetsOurSink(const QString& key, const PipeWireGraph::MetadataValue& value) const;
@@ -176,6 +177,7 @@ private:
     // The sink every tapped stream is sent to; it goes with the last pipeline.
     std::weak_ptr<TapSink> catchSink_;
     QTimer reaper_;
+    QTimer handOverStep_;
     // Reconnecting never waits: the connection's round trips are polled for, and an attempt
     // the server leaves unanswered is given up.
     QTimer attachPoll_;
