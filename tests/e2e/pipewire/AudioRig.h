@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -180,6 +181,16 @@ public:
             return -1;
         }
         return rms(samples(start, end));
+    }
+
+    // The highest level of any 20 ms of what was recorded from frame `from` on.
+    double loudestSince(qint64 from) const {
+        constexpr qint64 window = kRate / 50;
+        double loudest = 0;
+        for (qint64 start = from; start + window <= frames(); start += window) {
+            loudest = std::max(loudest, rms(samples(start, start + window)));
+        }
+        return loudest;
     }
 
     // Runs of 4 or more silent frames in the next second of a tone: buffers the tap lost.

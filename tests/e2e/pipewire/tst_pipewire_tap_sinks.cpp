@@ -315,6 +315,82 @@ private slots:
         QVERIFY2(levelsReach(speakers, headphones, 0, AudioRig::kFullRms, seen), qPrintable(seen));
     }
 
+    // The sink a lowered app plays on goes while it plays, as a headset that is unplugged: the
+    // session manager sends the app to the speakers, and it is heard there at the tap's gain,
+    // never at its own level; after the tap it plays there. When the headset was the default
+    // output, a tap on the new default takes over from the old, as the store does.
+    void sinkThatGoesLeavesTheAppAtItsGain_data() {
+        QTest::addColumn<bool>("native");
+        QTest::addColumn<bool>("wasDefault");
+        for (bool native : {false, true}) {
+            const char* kind = native ? "native client" : "pulse client";
+            QTest::addRow("the default output, %s", kind) << native << true;
+            QTest::addRow("another sink, %s", kind) << native << false;
+        }
+    }
+    void sinkThatGoesLeavesTheAppAtItsGain() {
+        QFETCH(bool, native);
+        QFETCH(bool, wasDefault);
+        const QString headset = QStringLiteral("usb-headset");
+        const QString module =
+            AudioRig::output(QStringLiteral("pactl"),
+                             {"load-module", "module-null-sink", "sink_name=" + headset,
+                              "rate=48000", "channels=2"})
+                .trimmed();
+        QVERIFY(!module.isEmpty());
+        auto unplug = qScopeGuard([&] {
+            AudioRig::run(QStringLiteral("pactl"), {"unload-module", module});
+            AudioRig::run(QStringLiteral("pactl"), {"set-default-sink", "speakers"});
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(AudioRig::nodes().contains(headset), 3000);
+        // The session manager makes a headset it knows as the default the default again.
+        const QString outputSink = wasDefault ? headset : QStringLiteral("speakers");
+        AudioRig::run(QStringLiteral("pactl"), {"set-default-sink", outputSink});
+        QTRY_VERIFY(AudioRig::output(QStringLiteral("pactl"), {"get-default-sink"}).trimmed() ==
+                    outputSink);
+        QTRY_VERIFY(output() != 0);
+        AudioRig speakers;
+        speakers.record(QStringLiteral("parec"), QStringLiteral("speakers.monitor"), true);
+        const QString tone = speakers.tone(440, 60);
+        QProcess* app = nullptr;
+        if (wasDefault) {
+            app = native
+                      ? speakers.start(QStringLiteral("pw-play"), {"--media-role=unplugged", tone})
+                      : speakers.play(tone, {"--client-name=unplugged"});
+        } else {
+            app = play(speakers, native, tone, headset);
+        }
+        const AudioObjectID object = AudioRig::playingObject(*hw_, app);
+        QVERIFY(object != 0);
+        auto tap = std::make_unique<AppVolumeTap>(*hw_, std::set{object}, output(), false, 0.25f);
+        tap->start();
+        QVERIFY(AudioRig::waitHeard(*tap));
+
+        const AudioObjectID before = output();
+        const qint64 mark = speakers.frames();
+        unplug.dismiss();
+        AudioRig::run(QStringLiteral("pactl"), {"unload-module", module});
+        if (wasDefault) {
+            QTRY_VERIFY(output() != before && output() != 0);
+            auto next =
+                std::make_unique<AppVolumeTap>(*hw_, std::set{object}, output(), false, 0.25f);
+            next->start();
+            tap->stop();
+            tap = std::move(next);
+        }
+        const double quarter = AudioRig::kFullRms * 0.25;
+        double level = speakers.waitLevel([&](double l) { return near(l, quarter); }, 4000);
+        QVERIFY2(near(level, quarter), qPrintable(QString::number(level)));
+        const double loudest = speakers.loudestSince(mark);
+        QVERIFY2(loudest < AudioRig::kFullRms * 0.5, qPrintable(QString::number(loudest)));
+        QCOMPARE(app->state(), QProcess::Running);
+
+        tap->stop();
+        level = speakers.waitLevel([](double l) { return near(l, AudioRig::kFullRms); });
+        QVERIFY2(near(level, AudioRig::kFullRms), qPrintable(QString::number(level)));
+        QCOMPARE(app->state(), QProcess::Running);
+    }
+
     // The default output moves to the other sink and back, a few seconds apart as a user's
     // changes are, and each time a tap on the new output takes the app over from the one on
     // the old, as the store does: the app is heard at its gain where the output now is, and
@@ -349,6 +425,7 @@ private slots:
         for (int round = 0; round < 6; ++round) {
             const bool toHeadphones = round % 2 == 0;
             const AudioObjectID before = output();
+            const qint64 mark = desktopAudio.frames();
             AudioRig::run(QStringLiteral("pactl"),
                           {"set-default-sink", toHeadphones ? kSecondSink : "speakers"});
             QTRY_VERIFY(output() != before);
@@ -376,6 +453,10 @@ private slots:
                 QVERIFY2(near(level, quarter),
                          qPrintable(QStringLiteral("round %1: speakers %2").arg(round).arg(level)));
             }
+            // Never at its own level on the way: what the output device played meanwhile.
+            const double loudest = desktopAudio.loudestSince(mark);
+            QVERIFY2(loudest < AudioRig::kFullRms * 0.5,
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(loudest)));
             // The old output's tap is gone before the next change.
             QTest::qWait(PipeWireAudioHardware::kLingerMs + 500);
         }

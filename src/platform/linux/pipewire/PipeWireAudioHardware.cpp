@@ -940,9 +940,11 @@ void PipeWireAudioHardware::reroute() {
     }
     // What a pipeline still being made will take stays where it is meanwhile (in the tap it
     // is leaving, silent): let go now, it would play on its own sink until that one streams.
-    // Only while some pipeline still routes: on quitting, none does, and everything goes.
-    const bool routing = std::any_of(pipelines_.begin(), pipelines_.end(),
-                                     [](const auto& pipeline) { return pipeline->routing; });
+    // Only while some pipeline still routes, or takes streams over from ones that have gone:
+    // on quitting, none does, and everything goes.
+    const bool routing = std::any_of(pipelines_.begin(), pipelines_.end(), [](const auto& p) {
+        return p->routing || (p->owned && p->handOver == Pipeline::HandOver::to);
+    });
     std::vector<TapRouting::Tap> comingRoutes;
     for (const auto& pipeline : pipelines_) {
         if (routing && pipeline->owned && !pipeline->ready && !pipeline->failed) {
