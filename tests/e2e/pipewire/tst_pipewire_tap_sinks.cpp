@@ -343,7 +343,8 @@ private slots:
             AudioRig::run(QStringLiteral("pactl"), {"set-default-sink", "speakers"});
         });
         QTRY_VERIFY_WITH_TIMEOUT(AudioRig::nodes().contains(headset), 3000);
-        // The session manager makes a headset it knows as the default the default again.
+        // A headset the session manager once had as the default is the default again when it
+        // comes back, so each row says which output is the default.
         const QString outputSink = wasDefault ? headset : QStringLiteral("speakers");
         AudioRig::run(QStringLiteral("pactl"), {"set-default-sink", outputSink});
         QTRY_VERIFY(AudioRig::output(QStringLiteral("pactl"), {"get-default-sink"}).trimmed() ==

@@ -15,6 +15,7 @@ using lk::test::playing;
 namespace {
 
 const QString& kAppId = lk::test::kToneAppId;
+const QString kNativeAppId = QStringLiteral("lk-native-player");
 
 }  // namespace
 
@@ -28,6 +29,12 @@ private slots:
     void initTestCase() {
         recorder_ = lk::test::installTonePlayer();
         QVERIFY(!recorder_.isEmpty());
+        // pw-play, PipeWire's own player, as an app of its own.
+        QFile entry(qEnvironmentVariable("XDG_DATA_HOME") + "/applications/" + kNativeAppId +
+                    ".desktop");
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        QVERIFY(entry.write("[Desktop Entry]\nType=Application\nName=Native Player\nExec=pw-play "
+                            "%f\n") > 0);
     }
     void cleanup() { lk::test::forgetChoices(); }
 
@@ -94,6 +101,54 @@ private slots:
         program.store.deactivateScene();
         QVERIFY(program.store.unchangeableIDs().isEmpty());
         QVERIFY(rig.waitLevel([](double l) { return l > 0.45; }) > 0.45);
+    }
+
+    // A muted app plays on a headset that is the default output, and the headset is unplugged:
+    // the app lands on the speakers and is never heard there. A native player's stream is
+    // handed over by steps.
+    void mutedAppOnAnUnpluggedHeadsetStaysSilent_data() {
+        QTest::addColumn<bool>("native");
+        QTest::newRow("pulse client") << false;
+        QTest::newRow("native client") << true;
+    }
+    void mutedAppOnAnUnpluggedHeadsetStaysSilent() {
+        QFETCH(bool, native);
+        const QString headset = QStringLiteral("usb-headset");
+        const QString module =
+            AudioRig::output(QStringLiteral("pactl"),
+                             {"load-module", "module-null-sink", "sink_name=" + headset,
+                              "rate=48000", "channels=2"})
+                .trimmed();
+        QVERIFY(!module.isEmpty());
+        auto unplug = qScopeGuard([&] {
+            AudioRig::run(QStringLiteral("pactl"), {"unload-module", module});
+            AudioRig::run(QStringLiteral("pactl"), {"set-default-sink", "speakers"});
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(AudioRig::nodes().contains(headset), 3000);
+        AudioRig::run(QStringLiteral("pactl"), {"set-default-sink", headset});
+        AudioRig rig;
+        rig.record(recorder_, QStringLiteral("speakers.monitor"), true);
+        const QString id = native ? kNativeAppId : kAppId;
+        if (native) {
+            rig.start(QStringLiteral("pw-play"), {rig.tone(440, 60)});
+        } else {
+            rig.play(rig.tone(440, 60));
+        }
+        Program program;
+        QTRY_VERIFY_WITH_TIMEOUT(playing(program.store, id), 5000);
+        program.store.apply(Setting{true, 1.0}, id);
+        QTRY_VERIFY_WITH_TIMEOUT(program.store.taps().count(id) > 0, 3000);
+        QTest::qWait(1000);
+
+        const qint64 mark = rig.frames();
+        unplug.dismiss();
+        AudioRig::run(QStringLiteral("pactl"), {"unload-module", module});
+        QTest::qWait(3000);
+        const double loudest = rig.loudestSince(mark);
+        qInfo("loudest 20 ms on the speakers after the unplug: %f", loudest);
+        QVERIFY2(loudest < 1e-3, qPrintable(QString::number(loudest)));
+        QVERIFY(program.store.taps().count(id) > 0);
+        QCOMPARE(program.store.problem(), std::nullopt);
     }
 };
 

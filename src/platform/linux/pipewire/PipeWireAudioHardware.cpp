@@ -37,6 +37,8 @@ constexpr auto kServerTimeout = 2000ms;
 // some cycles, as a native player taken over at once stalls (beginHandOver). Its stream is
 // silent through three such steps.
 constexpr qint64 kSettleMs = 100;
+// How long the listeners are not told that there is no default sink, for the next one to come.
+constexpr int kNoDefaultGraceMs = 500;
 // Back-off between connection attempts while the server is away: short, as a restart takes
 // well under a second and the taps must be back soon after.
 constexpr auto kFirstReconnectDelay = 50ms;
@@ -692,6 +694,7 @@ void PipeWireAudioHardware::onServerLost() {
     const bool deviceChanged = lastDefaultSink_.has_value();
     lastProcesses_.clear();
     lastDefaultSink_.reset();
+    noDefault_.invalidate();
     notify(listChanged, deviceChanged);
     scheduleReconnect();
 }
@@ -755,6 +758,20 @@ void PipeWireAudioHardware::deliverChanges() {
         }
     }
     const bool listChanged = processes != lastProcesses_;
+    // A default sink that goes is followed at once by the session manager's next choice: the
+    // listeners hear of that change, not of the moment with none between, which would drop
+    // every tap and let the streams play at their own level until the next ones are made.
+    if (!defaultSink && lastDefaultSink_) {
+        if (!noDefault_.isValid()) {
+            noDefault_.start();
+            QTimer::singleShot(kNoDefaultGraceMs, mainContext_.get(), [this] { deliverChanges(); });
+        }
+        if (noDefault_.elapsed() < kNoDefaultGraceMs) {
+            defaultSink = lastDefaultSink_;
+        }
+    } else {
+        noDefault_.invalidate();
+    }
     const bool deviceChanged = defaultSink != lastDefaultSink_;
     lastProcesses_ = std::move(processes);
     lastDefaultSink_ = defaultSink;

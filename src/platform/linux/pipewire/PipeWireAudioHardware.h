@@ -197,6 +197,7 @@ private:
     // What the listeners were last told, to report only real changes.
     std::vector<std::pair<AudioObjectID, PipeWireGraph::Process>> lastProcesses_;
     std::optional<QString> lastDefaultSink_;
+    QElapsedTimer noDefault_;  // since the default sink went, while there is none
 
     // Placing a stream before the main thread has: streams go by pid once the store has seen
     // their process (a process list handed out, and the turn of the event loop in which the
