@@ -105,14 +105,17 @@ private slots:
 
     // A muted app plays on a headset that is the default output, and the headset is unplugged:
     // the app lands on the speakers and is never heard there. A native player's stream is
-    // handed over by steps.
+    // handed over by steps; a scene that mutes every other app has the global tap instead.
     void mutedAppOnAnUnpluggedHeadsetStaysSilent_data() {
         QTest::addColumn<bool>("native");
-        QTest::newRow("pulse client") << false;
-        QTest::newRow("native client") << true;
+        QTest::addColumn<bool>("byScene");
+        QTest::newRow("pulse client") << false << false;
+        QTest::newRow("native client") << true << false;
+        QTest::newRow("native client, by a scene") << true << true;
     }
     void mutedAppOnAnUnpluggedHeadsetStaysSilent() {
         QFETCH(bool, native);
+        QFETCH(bool, byScene);
         const QString headset = QStringLiteral("usb-headset");
         const QString module =
             AudioRig::output(QStringLiteral("pactl"),
@@ -136,8 +139,20 @@ private slots:
         }
         Program program;
         QTRY_VERIFY_WITH_TIMEOUT(playing(program.store, id), 5000);
-        program.store.apply(Setting{true, 1.0}, id);
-        QTRY_VERIFY_WITH_TIMEOUT(program.store.taps().count(id) > 0, 3000);
+        const auto tapped = [&] {
+            return byScene ? program.store.globalTap() != nullptr
+                           : program.store.taps().count(id) > 0;
+        };
+        if (byScene) {
+            SoundScene scene;
+            scene.id = QStringLiteral("quiet");
+            scene.name = QStringLiteral("Quiet");
+            scene.others = OthersRule::muted;
+            program.store.activate(scene);
+        } else {
+            program.store.apply(Setting{true, 1.0}, id);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(tapped(), 3000);
         QTest::qWait(1000);
 
         const qint64 mark = rig.frames();
@@ -147,7 +162,7 @@ private slots:
         const double loudest = rig.loudestSince(mark);
         qInfo("loudest 20 ms on the speakers after the unplug: %f", loudest);
         QVERIFY2(loudest < 1e-3, qPrintable(QString::number(loudest)));
-        QVERIFY(program.store.taps().count(id) > 0);
+        QVERIFY(tapped());
         QCOMPARE(program.store.problem(), std::nullopt);
     }
 };
