@@ -354,6 +354,45 @@ public:
         return std::nullopt;
     }
 
+    // A headset plugged in beside the speakers, as a sink of its own, made the default or not;
+    // unplugged when it goes, and the speakers are the default again.
+    class Headset {
+    public:
+        static inline const QString kName = QStringLiteral("usb-headset");
+
+        // The session manager makes a headset it once had as the default the default again
+        // when it comes back: the caller says which is.
+        bool plug(bool asDefault) {
+            module_ =
+                output(QStringLiteral("pactl"), {"load-module", "module-null-sink",
+                                                 "sink_name=" + kName, "rate=48000", "channels=2"})
+                    .trimmed();
+            const QString sink = asDefault ? kName : QStringLiteral("speakers");
+            return !module_.isEmpty() &&
+                   QTest::qWaitFor([] { return nodes().contains(kName); }, 3000) &&
+                   QProcess::execute(QStringLiteral("pactl"), {"set-default-sink", sink}) == 0 &&
+                   QTest::qWaitFor(
+                       [&] {
+                           return output(QStringLiteral("pactl"), {"get-default-sink"}).trimmed() ==
+                                  sink;
+                       },
+                       3000);
+        }
+        void unplug() {
+            if (!module_.isEmpty()) {
+                QProcess::execute(QStringLiteral("pactl"), {"unload-module", module_});
+                module_.clear();
+            }
+        }
+        ~Headset() {
+            unplug();
+            QProcess::execute(QStringLiteral("pactl"), {"set-default-sink", "speakers"});
+        }
+
+    private:
+        QString module_;
+    };
+
 private:
     QTemporaryDir dir_;
     std::vector<std::unique_ptr<QProcess>> processes_;

@@ -331,24 +331,8 @@ private slots:
     void sinkThatGoesLeavesTheAppAtItsGain() {
         QFETCH(bool, native);
         QFETCH(bool, wasDefault);
-        const QString headset = QStringLiteral("usb-headset");
-        const QString module =
-            AudioRig::output(QStringLiteral("pactl"),
-                             {"load-module", "module-null-sink", "sink_name=" + headset,
-                              "rate=48000", "channels=2"})
-                .trimmed();
-        QVERIFY(!module.isEmpty());
-        auto unplug = qScopeGuard([&] {
-            AudioRig::run(QStringLiteral("pactl"), {"unload-module", module});
-            AudioRig::run(QStringLiteral("pactl"), {"set-default-sink", "speakers"});
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(AudioRig::nodes().contains(headset), 3000);
-        // A headset the session manager once had as the default is the default again when it
-        // comes back, so each row says which output is the default.
-        const QString outputSink = wasDefault ? headset : QStringLiteral("speakers");
-        AudioRig::run(QStringLiteral("pactl"), {"set-default-sink", outputSink});
-        QTRY_VERIFY(AudioRig::output(QStringLiteral("pactl"), {"get-default-sink"}).trimmed() ==
-                    outputSink);
+        AudioRig::Headset headset;
+        QVERIFY(headset.plug(wasDefault));
         QTRY_VERIFY(output() != 0);
         AudioRig speakers;
         speakers.record(QStringLiteral("parec"), QStringLiteral("speakers.monitor"), true);
@@ -359,7 +343,7 @@ private slots:
                       ? speakers.start(QStringLiteral("pw-play"), {"--media-role=unplugged", tone})
                       : speakers.play(tone, {"--client-name=unplugged"});
         } else {
-            app = play(speakers, native, tone, headset);
+            app = play(speakers, native, tone, AudioRig::Headset::kName);
         }
         const AudioObjectID object = AudioRig::playingObject(*hw_, app);
         QVERIFY(object != 0);
@@ -369,8 +353,7 @@ private slots:
 
         const AudioObjectID before = output();
         const qint64 mark = speakers.frames();
-        unplug.dismiss();
-        AudioRig::run(QStringLiteral("pactl"), {"unload-module", module});
+        headset.unplug();
         if (wasDefault) {
             QTRY_VERIFY(output() != before && output() != 0);
             auto next =

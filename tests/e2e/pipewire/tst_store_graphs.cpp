@@ -116,19 +116,8 @@ private slots:
     void mutedAppOnAnUnpluggedHeadsetStaysSilent() {
         QFETCH(bool, native);
         QFETCH(bool, byScene);
-        const QString headset = QStringLiteral("usb-headset");
-        const QString module =
-            AudioRig::output(QStringLiteral("pactl"),
-                             {"load-module", "module-null-sink", "sink_name=" + headset,
-                              "rate=48000", "channels=2"})
-                .trimmed();
-        QVERIFY(!module.isEmpty());
-        auto unplug = qScopeGuard([&] {
-            AudioRig::run(QStringLiteral("pactl"), {"unload-module", module});
-            AudioRig::run(QStringLiteral("pactl"), {"set-default-sink", "speakers"});
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(AudioRig::nodes().contains(headset), 3000);
-        AudioRig::run(QStringLiteral("pactl"), {"set-default-sink", headset});
+        AudioRig::Headset headset;
+        QVERIFY(headset.plug(true));
         AudioRig rig;
         rig.record(recorder_, QStringLiteral("speakers.monitor"), true);
         const QString id = native ? kNativeAppId : kAppId;
@@ -156,8 +145,7 @@ private slots:
         QTest::qWait(1000);
 
         const qint64 mark = rig.frames();
-        unplug.dismiss();
-        AudioRig::run(QStringLiteral("pactl"), {"unload-module", module});
+        headset.unplug();
         QTest::qWait(3000);
         const double loudest = rig.loudestSince(mark);
         qInfo("loudest 20 ms on the speakers after the unplug: %f", loudest);
