@@ -1,6 +1,7 @@
 // The window owner offscreen: the popover toggled from the tray, closed by Escape and by focus
 // loss, the no-tray window that comes back on a bare relaunch, the tray's menu and tooltip.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
@@ -72,33 +73,67 @@ private slots:
         QTest::keyClick(popover, Qt::Key_Escape);
         QTRY_VERIFY(!popover->isVisible());
 
-        // Another window taking the focus closes it; the tray click that took the focus away
-        // does not open it again at once.
-        windows.togglePopover();
-        QTRY_VERIFY(popover->isActive());
+        // The two cases below hang on 300 ms windows; a try that a busy machine took longer
+        // than 200 ms to stage says nothing and is made again.
+        constexpr qint64 kStagedMs = 200;
         QWindow other;
         other.resize(100, 100);
         other.show();
-        other.requestActivate();
-        QTRY_VERIFY(!popover->isVisible());
-        windows.togglePopover();
-        QVERIFY(!popover->isVisible());
+
+        // Another window taking the focus closes it; the tray click that took the focus away
+        // does not open it again at once.
+        bool judged = false;
+        for (int attempt = 0; attempt < 5 && !judged; ++attempt) {
+            if (attempt > 0) {
+                QTest::qWait(350);  // past the last try's click
+            }
+            windows.togglePopover();
+            QTRY_VERIFY(popover->isActive());
+            other.requestActivate();
+            QVERIFY(QTest::qWaitFor([&] { return !popover->isVisible(); }, 5000));
+            QElapsedTimer staged;  // since it closed, give or take a poll
+            staged.start();
+            windows.togglePopover();
+            judged = staged.elapsed() < kStagedMs;
+            if (judged) {
+                QVERIFY(!popover->isVisible());
+            } else if (popover->isVisible()) {
+                windows.togglePopover();
+                QTRY_VERIFY(!popover->isVisible());
+            }
+        }
+        QVERIFY(judged);
         // A later click opens it.
         QTest::qWait(350);
         windows.togglePopover();
         QTRY_VERIFY(popover->isVisible());
+        windows.togglePopover();
+        QTRY_VERIFY(!popover->isVisible());
 
         // A focus loss just after a show that the popover gets back from (as the loss from
         // its last hiding, reported late) leaves it open.
-        windows.togglePopover();
-        QTRY_VERIFY(!popover->isVisible());
-        windows.togglePopover();
-        other.requestActivate();
-        QTRY_VERIFY(other.isActive());
-        popover->requestActivate();
-        QTRY_VERIFY(popover->isActive());
-        QTest::qWait(400);
-        QVERIFY(popover->isVisible());
+        judged = false;
+        for (int attempt = 0; attempt < 5 && !judged; ++attempt) {
+            QTest::qWait(350);
+            windows.togglePopover();
+            QElapsedTimer staged;
+            staged.start();
+            other.requestActivate();
+            QTRY_VERIFY(other.isActive());
+            popover->requestActivate();
+            const bool back = QTest::qWaitFor([&] { return popover->isActive(); }, 1000);
+            judged = staged.elapsed() < kStagedMs;
+            if (judged) {
+                QVERIFY(back);
+                QTest::qWait(400);
+                QVERIFY(popover->isVisible());
+            }
+            if (popover->isVisible()) {
+                windows.togglePopover();
+                QTRY_VERIFY(!popover->isVisible());
+            }
+        }
+        QVERIFY(judged);
     }
 
     // The build compiles every translation file in (here the source-language template).
