@@ -1,7 +1,8 @@
 // The program's store on graphs real desktops have: an app playing through a loopback makes no
 // system row of the loopback; a stream pinned to its device is no permission problem (the row
 // says it cannot be changed, the app plays on) and does not stop a scene from lowering every
-// other app (its row says so there too).
+// other app (its row says so there too); a muted app stays silent as the headset it plays on
+// is unplugged.
 #include <QTest>
 
 #include "AudioRig.h"
