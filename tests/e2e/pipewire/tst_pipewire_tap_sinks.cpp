@@ -38,6 +38,13 @@ private:
     AudioObjectID output() {
         return AudioObject(*hw_, kAudioObjectSystemObject).defaultOutputDevice();
     }
+    // As the store replaces a tap when the output moves: the new one starts, then the old stops.
+    void retapOnTheOutput(std::unique_ptr<AppVolumeTap>& tap, AudioObjectID object) {
+        auto next = std::make_unique<AppVolumeTap>(*hw_, std::set{object}, output(), false, 0.25f);
+        next->start();
+        tap->stop();
+        tap = std::move(next);
+    }
 
     // Waits until both sinks play what they should; the last levels otherwise.
     static bool levelsReach(AudioRig& speakers, AudioRig& headphones, double onSpeakers,
@@ -356,11 +363,7 @@ private slots:
         headset.unplug();
         if (wasDefault) {
             QTRY_VERIFY(output() != before && output() != 0);
-            auto next =
-                std::make_unique<AppVolumeTap>(*hw_, std::set{object}, output(), false, 0.25f);
-            next->start();
-            tap->stop();
-            tap = std::move(next);
+            retapOnTheOutput(tap, object);
         }
         const double quarter = AudioRig::kFullRms * 0.25;
         double level = speakers.waitLevel([&](double l) { return near(l, quarter); }, 4000);
@@ -415,11 +418,7 @@ private slots:
             QTRY_VERIFY(output() != before);
             QElapsedTimer handOver;
             handOver.start();
-            auto next =
-                std::make_unique<AppVolumeTap>(*hw_, std::set{object}, output(), false, 0.25f);
-            next->start();
-            tap->stop();
-            tap = std::move(next);
+            retapOnTheOutput(tap, object);
             const std::optional<qint64> heard = AudioRig::heardAfter(*tap, handOver);
             QVERIFY2(heard, qPrintable(QStringLiteral("round %1").arg(round)));
             qInfo("FIGURE hand-over to the %s heard after %lld ms",

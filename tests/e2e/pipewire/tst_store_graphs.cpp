@@ -18,6 +18,15 @@ namespace {
 const QString& kAppId = lk::test::kToneAppId;
 const QString kNativeAppId = QStringLiteral("lk-native-player");
 
+// A scene that keeps no app and does `others` to every other one.
+SoundScene quiet(OthersRule others) {
+    SoundScene scene;
+    scene.id = QStringLiteral("quiet");
+    scene.name = QStringLiteral("Quiet");
+    scene.others = others;
+    return scene;
+}
+
 }  // namespace
 
 class TestStoreGraphs : public QObject {
@@ -86,11 +95,7 @@ private slots:
         QVERIFY(rig.waitLevel([](double l) { return l > 0.45; }) > 0.45);
         Program program;
         QTRY_VERIFY_WITH_TIMEOUT(playing(program.store, kAppId), 5000);
-        SoundScene scene;
-        scene.id = QStringLiteral("quiet");
-        scene.name = QStringLiteral("Quiet");
-        scene.others = OthersRule::lowered;
-        program.store.activate(scene);
+        program.store.activate(quiet(OthersRule::lowered));
         QVERIFY(program.store.globalTap());
         const double expected = std::hypot(AudioRig::kFullRms, AudioRig::kFullRms * 0.2);
         const double level =
@@ -134,11 +139,7 @@ private slots:
                            : program.store.taps().count(id) > 0;
         };
         if (byScene) {
-            SoundScene scene;
-            scene.id = QStringLiteral("quiet");
-            scene.name = QStringLiteral("Quiet");
-            scene.others = OthersRule::muted;
-            program.store.activate(scene);
+            program.store.activate(quiet(OthersRule::muted));
         } else {
             program.store.apply(Setting{true, 1.0}, id);
         }
